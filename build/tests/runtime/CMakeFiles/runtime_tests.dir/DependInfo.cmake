@@ -1,0 +1,22 @@
+
+# Consider dependencies only in project.
+set(CMAKE_DEPENDS_IN_PROJECT_ONLY OFF)
+
+# The set of languages for which implicit dependencies are needed:
+set(CMAKE_DEPENDS_LANGUAGES
+  )
+
+# The set of dependency files which are needed:
+set(CMAKE_DEPENDS_DEPENDENCY_FILES
+  "/work/main/tests/runtime/ConvertTest.cpp" "tests/runtime/CMakeFiles/runtime_tests.dir/ConvertTest.cpp.o" "gcc" "tests/runtime/CMakeFiles/runtime_tests.dir/ConvertTest.cpp.o.d"
+  "/work/main/tests/runtime/TextFileTest.cpp" "tests/runtime/CMakeFiles/runtime_tests.dir/TextFileTest.cpp.o" "gcc" "tests/runtime/CMakeFiles/runtime_tests.dir/TextFileTest.cpp.o.d"
+  )
+
+# Targets to which this target links.
+set(CMAKE_TARGET_LINKED_INFO_FILES
+  "/work/main/build/runtime/CMakeFiles/ombrelune_runtime.dir/DependInfo.cmake"
+  "/work/main/build/tests/CMakeFiles/test_support.dir/DependInfo.cmake"
+  )
+
+# Fortran module output directory.
+set(CMAKE_Fortran_TARGET_MODULE_DIR "")

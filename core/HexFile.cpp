@@ -1,0 +1,180 @@
+#include "core/HexFile.h"
+
+#include "core/RecordChunks.h"
+#include "runtime/Convert.h"
+#include "runtime/FileSystem.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::int32_t DataRecord = 0;
+constexpr std::int32_t EndOfFileRecord = 1;
+constexpr std::int32_t ExtendedLinearAddressRecord = 4;
+
+bool IsUpperHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+void AppendLine(const THexRec& record, std::string& out)
+{
+    out.push_back(':');
+    AppendHex(out, static_cast<std::uint32_t>(record.GetLengthField()), 2);
+    AppendHex(out, record.Address, 4);
+    AppendHex(out, static_cast<std::uint32_t>(record.RecType), 2);
+    for (std::int32_t k = 0; k < record.Count; ++k)
+        AppendHex(out, record.Data[k], 2);
+    AppendHex(out, static_cast<std::uint32_t>(record.GetCheckSum()), 2);
+}
+
+} // namespace
+
+bool THexRec::Parse(const std::string& line)
+{
+    if (line.size() < 11 || line[0] != ':')
+        return false;
+    Text.assign(line, 1);
+    for (char& c : Text) {
+        c = UpCase(c);
+        if (!IsUpperHexDigit(c))
+            return false;
+    }
+    Position = 1;
+    Sum = 0;
+    Count = ReadByte();
+    if (static_cast<std::size_t>(Count) * 2 + 10 > Text.size())
+        return false;
+    Address = static_cast<std::uint32_t>(ReadWord());
+    RecType = ReadByte();
+    for (std::int32_t k = 0; k < Count; ++k)
+        Data[k] = static_cast<std::uint8_t>(ReadByte());
+    ReadByte();
+    return (Sum & 0xFF) == 0;
+}
+
+std::int32_t THexRec::GetLengthField() const
+{
+    switch (RecType) {
+    case DataRecord:
+        return Count;
+    case ExtendedLinearAddressRecord:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+std::int32_t THexRec::GetCheckSum() const
+{
+    std::uint32_t sum = static_cast<std::uint32_t>(Count + RecType) + (Address & 0xFF) +
+                        ((Address >> 8) & 0xFF);
+    for (std::int32_t k = 0; k < Count; ++k)
+        sum += Data[k];
+    return static_cast<std::int32_t>((256 - sum % 256) % 256);
+}
+
+THexFile::THexFile(std::string fileName) : File(fileName), FileName(std::move(fileName)) {}
+
+THexFile::~THexFile()
+{
+    if (Mode == 2)
+        File.Abandon();
+}
+
+bool THexFile::Open()
+{
+    if (!FileExists(FileName))
+        return false;
+    File.Reset();
+    Mode = 1;
+    Load();
+    return true;
+}
+
+// Extended linear address records of fewer than two data bytes are passed over like a rejected
+// line: their upper address would come from bytes an earlier line left in the record.
+void THexFile::Load()
+{
+    TPageAssembler assembler(Pages, PageSize);
+    assembler.Start();
+    THexRec record;
+    std::string line;
+    while (!File.Eof()) {
+        File.ReadLn(line);
+        if (!record.Parse(line))
+            continue;
+        if (record.RecType == DataRecord) {
+            assembler.Feed(record.Address, record.Count, record.Data);
+        } else if (record.RecType == ExtendedLinearAddressRecord && record.Count >= 2) {
+            assembler.ClosePage();
+            const std::uint32_t upper = record.Data[0] * 256u + record.Data[1];
+            assembler.Extension = upper << 16;
+        } else if (record.RecType == EndOfFileRecord) {
+            break;
+        }
+    }
+    assembler.Finish();
+}
+
+bool THexFile::Rewrite()
+{
+    File.Rewrite();
+    Mode = 2;
+    LastUpper = -1;
+    return true;
+}
+
+bool THexFile::WritePage(const TMemPage& page)
+{
+    if (Mode != 2)
+        return false;
+    THexRec record;
+    ForEachRecordChunk(page, [&](std::uint32_t address, const std::uint8_t* data,
+                                 std::int32_t count) {
+        const auto upper = static_cast<std::int32_t>(address >> 16);
+        if (upper != LastUpper) {
+            record.RecType = ExtendedLinearAddressRecord;
+            record.Address = 0;
+            record.Count = 2;
+            record.Data[0] = static_cast<std::uint8_t>(upper >> 8);
+            record.Data[1] = static_cast<std::uint8_t>(upper & 0xFF);
+            WriteRecord(record);
+            LastUpper = upper;
+        }
+        record.RecType = DataRecord;
+        record.Address = address & 0xFFFF;
+        record.Count = count;
+        std::memcpy(record.Data, data, static_cast<std::size_t>(count));
+        WriteRecord(record);
+    });
+    return true;
+}
+
+void THexFile::Close()
+{
+    if (Mode == 0)
+        return;
+    if (Mode == 2) {
+        THexRec record;
+        record.RecType = EndOfFileRecord;
+        WriteRecord(record);
+    }
+    File.Close();
+    Mode = 0;
+}
+
+std::string THexFile::FormatLine(const THexRec& record)
+{
+    std::string line;
+    AppendLine(record, line);
+    return line;
+}
+
+void THexFile::WriteRecord(const THexRec& record)
+{
+    LineBuffer.clear();
+    AppendLine(record, LineBuffer);
+    File.WriteLn(LineBuffer);
+}

@@ -1,0 +1,61 @@
+// Intel HEX files: data (00), end-of-file (01) and extended linear address (04) records.
+#pragma once
+
+#include "core/MemPage.h"
+#include "core/SingleRecord.h"
+#include "runtime/TextFile.h"
+
+#include <cstdint>
+#include <string>
+
+// One Intel HEX record: ":" count, 16-bit load offset, type, data, checksum.
+class THexRec : public TSingleRecord {
+public:
+    // Accepts a line of at least 11 characters that starts with ":", holds only hexadecimal
+    // digits of either case after it, is long enough for its byte count and whose bytes sum to a
+    // multiple of 256. Characters after the checksum must be digits but are not read.
+    bool Parse(const std::string& line) override;
+    // The byte count written for the record's type: Count for data, 2 for an extended linear
+    // address, 0 for anything else.
+    std::int32_t GetLengthField() const;
+    std::int32_t GetCheckSum() const;
+};
+
+// One Intel HEX file on disk: loads a whole file into its memory image, or writes pages as
+// records after extended linear address records and ends the file with ":00000001FF".
+class THexFile {
+public:
+    explicit THexFile(std::string fileName);
+    THexFile(const THexFile&) = delete;
+    THexFile& operator=(const THexFile&) = delete;
+    // Closes an input. An output that was not closed is abandoned: a file without its end record
+    // must never look complete, so the target stays as it was.
+    ~THexFile();
+
+    // Opens the existing file and loads it; false, with nothing opened, when no file exists.
+    bool Open();
+    std::int32_t PageCount() const { return Pages.Count(); }
+    TMemPage* GetPage(std::int32_t index) const { return Pages.GetPage(index); }
+    // Starts the output; the target is replaced only by Close. Always true.
+    bool Rewrite();
+    // Writes the page's used bytes as records of at most RecordDataSize bytes, each preceded by an
+    // extended linear address record when its upper 16 address bits change. False, with nothing
+    // written, unless open for writing.
+    bool WritePage(const TMemPage& page);
+    // An output gets its end-of-file record; then the file is closed.
+    void Close();
+    static std::string FormatLine(const THexRec& record);
+
+    std::int32_t LastUpper = -1;
+    TTextFile File;
+    const std::string FileName;
+    std::int32_t Mode = 0;
+    TMemPageList Pages;
+    const std::int32_t PageSize = PageCapacity;
+
+private:
+    void Load();
+    void WriteRecord(const THexRec& record);
+
+    std::string LineBuffer;
+};

@@ -1,0 +1,63 @@
+// Motorola S-record files: read S1, S2 and S3 data records; write S3 records only.
+#pragma once
+
+#include "core/MemPage.h"
+#include "core/SingleRecord.h"
+#include "runtime/TextFile.h"
+
+#include <cstdint>
+#include <string>
+
+// One S-record: "S", a type digit, count, address of 2, 3 or 4 bytes, data, checksum.
+class TSRec : public TSingleRecord {
+public:
+    // Accepts a line of exactly 4 + 2 x count characters that starts with an upper-case "S", has
+    // a type digit 1 to 9, hexadecimal digits of either case after it and a correct checksum.
+    // A well-formed line whose count leaves no room for the checksum raises EConvertError
+    // "'$' is not a valid integer value".
+    bool Parse(const std::string& line) override;
+    // Bytes of the address field: 3 for types 2 and 8, 4 for types 3 and 7, 2 otherwise.
+    std::int32_t GetAddressSize() const;
+    // The count written: address, data and checksum bytes.
+    std::int32_t GetCountField() const;
+    std::int32_t GetCheckSum() const;
+    std::string FormatLine() const;
+    // Appends the record's line to out, without a line end.
+    void AppendLine(std::string& out) const;
+};
+
+// One S-record file on disk: loads a whole file into its memory image, or writes pages as S3
+// records. It writes no header, count or termination record.
+class TS3File {
+public:
+    explicit TS3File(std::string fileName);
+    TS3File(const TS3File&) = delete;
+    TS3File& operator=(const TS3File&) = delete;
+    // Closes an input; an output that was not closed is abandoned and the target stays as it was.
+    ~TS3File();
+
+    // Opens the existing file and loads it; false, with nothing opened, when no file exists.
+    // A conversion error while loading carries this file's name and the line where it stopped.
+    bool Open();
+    std::int32_t PageCount() const { return Pages.Count(); }
+    TMemPage* GetPage(std::int32_t index) const { return Pages.GetPage(index); }
+    // Starts the output; the target is replaced only by Close. Always true.
+    bool Rewrite();
+    // Writes the page's used bytes as S3 records of at most RecordDataSize bytes. False, with
+    // nothing written, unless open for writing.
+    bool WritePage(const TMemPage& page);
+    // Closes the file; writes nothing.
+    void Close();
+
+    TTextFile File;
+    const std::string FileName;
+    std::int32_t Mode = 0;
+    TMemPageList Pages;
+    const std::int32_t PageSize = PageCapacity;
+
+private:
+    void Load();
+    void LoadRecords();
+
+    std::string LineBuffer;
+};

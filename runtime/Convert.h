@@ -1,0 +1,28 @@
+// String and integer conversions the record formats rely on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Value of a hexadecimal digit of either case, or -1 for any other character.
+int HexDigitValue(char c) noexcept;
+
+// Converts a decimal number, or a hexadecimal one after "$" (digits of either case). One to eight
+// significant digits; leading zeros do not count. A blank, a sign or an empty field is not a
+// number. Hexadecimal values wrap into the signed 32-bit range ("$FFFFFFFF" is -1).
+// Raises EConvertError "'<text>' is not a valid integer value" for anything else.
+std::int32_t StrToInt(std::string_view text);
+
+// As StrToInt, but answers defaultValue where StrToInt would raise.
+std::int32_t StrToIntDef(std::string_view text, std::int32_t defaultValue) noexcept;
+
+// Upper-case hexadecimal text of value, zero-padded on the left to at least minDigits digits.
+std::string IntToHex(std::uint32_t value, int minDigits);
+
+// Appends exactly `digits` upper-case hexadecimal digits of the low bits of value.
+void AppendHex(std::string& out, std::uint32_t value, int digits);
+
+// ASCII upper-casing: only "a" to "z" change.
+char UpCase(char c) noexcept;
+std::string UpperCase(std::string_view text);

@@ -1,0 +1,32 @@
+// Failures that the core raises and only the application's top-level handler catches.
+#pragma once
+
+#include <exception>
+#include <string>
+
+// Base of every failure the program raises: a std::exception that carries its message.
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message) : Message(std::move(message)) {}
+    const char* what() const noexcept override { return Message.c_str(); }
+
+    std::string Message;
+};
+
+// An input/output failure. The message names the operation, the path and the system's reason,
+// e.g. Cannot create file "out.s19": Permission denied
+class EInOutError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A failed string-to-integer conversion: "'<text>' is not a valid integer value".
+// A loader that knows where the text came from adds the file and the 1-based line; the message
+// itself never changes. Line 0 means the place is unknown.
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+
+    std::string FileName;
+    int Line = 0;
+};

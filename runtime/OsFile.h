@@ -1,0 +1,45 @@
+// The operating-system calls behind the text file, kept in one small place so that each platform
+// supplies its own version. Every call answers true on success; on failure it answers false and
+// puts the system's reason, as text, into `reason`. Nothing here throws.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace OsFile {
+
+using THandle = std::intptr_t;
+inline constexpr THandle NoHandle = -1;
+
+// True when path names something that exists and is not a folder.
+bool IsFile(const std::string& path);
+
+// Opens an existing file for reading, shared for reading only: while it stays open, no text
+// file of this program can open the same file for writing, however its path is spelled.
+bool OpenForReading(const std::string& path, THandle& handle, std::string& reason);
+// Reads up to size bytes; got is 0 at the end of the file.
+bool Read(THandle handle, char* buffer, std::size_t size, std::size_t& got, std::string& reason);
+bool CloseReading(THandle handle, std::string& reason);
+
+// An output under construction: a temporary file in the target's folder that replaces the
+// target only when it is committed.
+struct TReplacement {
+    THandle Handle = NoHandle;
+    std::string TargetPath; // the file that is replaced; a symbolic link is followed to it
+    std::string TempPath;
+    unsigned Permissions = 0;
+};
+
+// Checks that path can be replaced (not empty, not a folder, not open for reading, writable)
+// and creates the temporary file. Nothing at path is touched.
+bool BeginReplace(const std::string& path, TReplacement& replacement, std::string& reason);
+bool Write(THandle handle, const char* data, std::size_t size, std::string& reason);
+// Syncs the temporary file to disk, gives it the permissions of the file it replaces, closes it
+// and renames it over the target. On failure the temporary file is removed and the target is
+// left as it was.
+bool CommitReplace(TReplacement& replacement, std::string& reason);
+// Closes and removes the temporary file; the target stays as it was.
+void AbandonReplace(TReplacement& replacement) noexcept;
+
+} // namespace OsFile

@@ -1,0 +1,72 @@
+// Buffered text file: the one place that knows how lines end on disk.
+#pragma once
+
+#include "runtime/OsFile.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+// A text file bound to a path, read or written line by line as 8-bit characters.
+//
+// Reading: a line ends at LF or CR LF and neither belongs to it; any other CR is dropped and does
+// not end the line; a last line without a line end is read whole; lines have no length limit; a
+// Ctrl-Z (0x1A) at the start of a line ends the input. A file open for reading is shared for
+// reading only.
+//
+// Writing replaces the target safely: lines go to a temporary file that replaces the target only
+// at a successful Close. Every line written ends with CR LF. An output that is abandoned, or
+// whose writing fails, leaves the target exactly as it was.
+//
+// Every failure raises EInOutError at once.
+class TTextFile {
+public:
+    TTextFile() = default;
+    explicit TTextFile(std::string path);
+    TTextFile(const TTextFile&) = delete;
+    TTextFile& operator=(const TTextFile&) = delete;
+    // Closes an input; abandons an output that was not closed. Never throws.
+    ~TTextFile();
+
+    void Assign(std::string path);
+    const std::string& FileName() const { return Path; }
+
+    // Opens the existing file for reading.
+    void Reset();
+    // Starts a new content for the file; nothing on disk changes before Close.
+    void Rewrite();
+    // Closes the file; for an output, finishes it and puts it in place of the target.
+    void Close();
+    // Drops an output under way; the target stays as it was. Does nothing otherwise.
+    void Abandon() noexcept;
+
+    // True at the end of the input, or at a Ctrl-Z that starts a line.
+    bool Eof();
+    // Reads the next line into line, reusing its storage.
+    void ReadLn(std::string& line);
+    // The number of lines read so far: the 1-based number of the last line read.
+    int LineNumber() const { return LinesRead; }
+
+    void WriteLn(std::string_view line);
+
+    static constexpr std::size_t BufferSize = 256 * 1024;
+
+private:
+    enum class TState { Closed, Reading, Writing };
+
+    bool Fill();
+    void Flush();
+    void Put(std::string_view bytes);
+    [[noreturn]] void Raise(const char* operation, const std::string& reason);
+    [[noreturn]] void RaiseWriteFailure(const std::string& reason);
+
+    std::string Path;
+    TState State = TState::Closed;
+    OsFile::THandle Input = OsFile::NoHandle;
+    OsFile::TReplacement Output;
+    std::unique_ptr<char[]> Buffer;
+    std::size_t Begin = 0; // reading: next unread byte; writing: unused
+    std::size_t End = 0;   // reading: end of the bytes read; writing: bytes waiting to be written
+    bool InputExhausted = false;
+    int LinesRead = 0;
+};

@@ -1,0 +1,2 @@
+#include "core/MemPage.h"
+#include <gtest/gtest.h>
