@@ -1,2 +1,181 @@
 #include "core/MemPage.h"
+
 #include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+namespace {
+
+// One event a loader gives the page assembly. A Close with a non-zero Extension changes the
+// extension after closing the open page, as an extended linear address record does.
+struct TEvent {
+    enum { Feed, Close } Kind;
+    std::uint32_t Address = 0;
+    std::int32_t Count = 0;
+    std::uint32_t Extension = 0;
+};
+
+TEvent Feed(std::uint32_t address, std::int32_t count)
+{
+    return {TEvent::Feed, address, count};
+}
+
+TEvent CloseWithExtension(std::uint32_t extension)
+{
+    return {TEvent::Close, 0, 0, extension};
+}
+
+// count records of size bytes each, back to back from address.
+std::vector<TEvent> Run(std::uint32_t address, int records, std::int32_t size)
+{
+    std::vector<TEvent> events;
+    for (int i = 0; i < records; ++i)
+        events.push_back(Feed(address + static_cast<std::uint32_t>(i * size), size));
+    return events;
+}
+
+std::vector<TEvent> Join(std::initializer_list<std::vector<TEvent>> parts)
+{
+    std::vector<TEvent> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+struct TPageShape {
+    std::uint32_t Address;
+    std::int32_t Used;
+    bool operator==(const TPageShape&) const = default;
+};
+
+void PrintTo(const TPageShape& page, std::ostream* out)
+{
+    *out << std::hex << "(0x" << page.Address << ", " << std::dec << page.Used << ")";
+}
+
+struct TAssemblyCase {
+    const char* Name;
+    std::uint32_t InitialExtension;
+    std::vector<TEvent> Events;
+    std::vector<TPageShape> Pages;
+};
+
+const TAssemblyCase AssemblyCases[] = {
+    {"no records", 0, {}, {}},
+    {"64 records of 16 bytes fill one page", 0, Run(0, 64, 16), {{0x0, 1024}}},
+    {"a record after a full page opens a new one", 0, Run(0, 65, 16), {{0x0, 1024}, {0x400, 16}}},
+    {"split across the page end", 0, Join({Run(0, 4, 254), {Feed(0x3F8, 16)}}),
+     {{0x0, 1024}, {0x400, 8}}},
+    {"gap", 0, {Feed(0x0, 16), Feed(0x20, 16)}, {{0x0, 16}, {0x20, 16}}},
+    {"out of order, not merged", 0, {Feed(0x10, 16), Feed(0x0, 16)}, {{0x10, 16}, {0x0, 16}}},
+    {"overlap", 0, {Feed(0x0, 16), Feed(0x8, 16)}, {{0x0, 16}, {0x8, 16}}},
+    {"zero-length record opens an empty page", 0, {Feed(0x100, 0), Feed(0x200, 16)},
+     {{0x100, 0}, {0x200, 16}}},
+    {"zero-length record last, at a new address", 0, {Feed(0x0, 16), Feed(0x500, 0)},
+     {{0x0, 16}, {0x500, 0}}},
+    {"zero-length record that continues changes nothing", 0,
+     {Feed(0x0, 16), Feed(0x10, 0), Feed(0x10, 16)}, {{0x0, 32}}},
+    {"split at the top of the address space wraps to 0", 0,
+     Join({Run(0xFFFFFC00u, 4, 252), {Feed(0xFFFFFFF0u, 32)}}), {{0xFFFFFC00u, 1024}, {0x0, 16}}},
+    {"no contiguity across 2^32", 0, {Feed(0xFFFFFFF0u, 16), Feed(0x0, 16)},
+     {{0xFFFFFFF0u, 16}, {0x0, 16}}},
+    {"a close keeps the old extension and the next record opens a page", 0,
+     {Feed(0x0, 16), CloseWithExtension(0x10000), Feed(0x10, 16)}, {{0x0, 16}, {0x10010, 16}}},
+    {"a close without an open page does nothing", 0,
+     {CloseWithExtension(0), CloseWithExtension(0), Feed(0x0, 4)}, {{0x0, 4}}},
+    {"a split page gets the extension at its commit", 0x10000,
+     Join({Run(0xFC00, 4, 254), {Feed(0xFFF8, 16)}}), {{0x1FC00, 1024}, {0x20000, 8}}},
+};
+
+// Feeds the events with recognisable bytes and records, per absolute address, the byte last fed.
+std::vector<TPageShape> Assemble(const TAssemblyCase& row, TMemPageList& pages)
+{
+    TPageAssembler assembler(pages, PageCapacity);
+    assembler.Start();
+    assembler.Extension = row.InitialExtension;
+    std::uint8_t data[255];
+    int feedIndex = 0;
+    for (const auto& event : row.Events) {
+        if (event.Kind == TEvent::Feed) {
+            for (int k = 0; k < event.Count; ++k)
+                data[k] = static_cast<std::uint8_t>(feedIndex * 37 + k);
+            assembler.Feed(event.Address, event.Count, data);
+            ++feedIndex;
+        } else {
+            assembler.ClosePage();
+            assembler.Extension = event.Extension;
+        }
+    }
+    assembler.Finish();
+    std::vector<TPageShape> shapes;
+    for (int i = 0; i < pages.Count(); ++i)
+        shapes.push_back({pages.GetPage(i)->Address, pages.GetPage(i)->Used});
+    return shapes;
+}
+
+TEST(PageAssemblyTest, BuildsPagesInInputOrder)
+{
+    for (const auto& row : AssemblyCases) {
+        SCOPED_TRACE(row.Name);
+        TMemPageList pages;
+        EXPECT_EQ(Assemble(row, pages), row.Pages);
+        for (int i = 0; i < pages.Count(); ++i) {
+            const TMemPage& page = *pages.GetPage(i);
+            EXPECT_EQ(page.GetSize(), PageCapacity);
+            for (int k = page.Used; k < page.Size; ++k)
+                ASSERT_EQ(page.Data[k], 0) << "page " << i << " byte " << k;
+        }
+    }
+}
+
+TEST(PageAssemblyTest, EveryByteLandsInOrderAcrossASplit)
+{
+    TMemPageList pages;
+    TPageAssembler assembler(pages, PageCapacity);
+    assembler.Start();
+    std::vector<std::uint8_t> bytes(255);
+    for (int round = 0; round < 5; ++round) {
+        for (int k = 0; k < 255; ++k)
+            bytes[k] = static_cast<std::uint8_t>(round * 255 + k);
+        assembler.Feed(0x1000u + static_cast<std::uint32_t>(round * 255), 255, bytes.data());
+    }
+    assembler.Finish();
+    ASSERT_EQ(pages.Count(), 2);
+    int value = 0;
+    for (int i = 0; i < 2; ++i) {
+        const TMemPage& page = *pages.GetPage(i);
+        for (int k = 0; k < page.Used; ++k, ++value)
+            ASSERT_EQ(page.Data[k], static_cast<std::uint8_t>(value));
+    }
+    EXPECT_EQ(value, 5 * 255);
+    EXPECT_EQ(pages.GetPage(1)->Address, 0x1400u);
+}
+
+TEST(PageAssemblyTest, AFullPageIsCommittedAtOnce)
+{
+    TMemPageList pages;
+    TPageAssembler assembler(pages, PageCapacity);
+    assembler.Start();
+    const std::uint8_t data[16] = {};
+    for (int i = 0; i < 64; ++i)
+        assembler.Feed(static_cast<std::uint32_t>(i * 16), 16, data);
+    EXPECT_EQ(pages.Count(), 1);
+}
+
+TEST(MemPageListTest, StartEmptiesTheListAndGetPageAnswersNoneOutOfRange)
+{
+    TMemPageList pages;
+    TPageAssembler assembler(pages, PageCapacity);
+    const std::uint8_t data[1] = {7};
+    assembler.Feed(0, 1, data);
+    assembler.Finish();
+    ASSERT_EQ(pages.Count(), 1);
+    EXPECT_EQ(pages.GetPage(-1), nullptr);
+    EXPECT_EQ(pages.GetPage(1), nullptr);
+    assembler.Start();
+    EXPECT_EQ(pages.Count(), 0);
+    EXPECT_EQ(pages.GetPage(0), nullptr);
+}
+
+} // namespace

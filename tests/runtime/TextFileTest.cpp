@@ -9,7 +9,9 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -234,16 +236,33 @@ TEST(TextFileReplaceTest, AWriteThatFailsPartWayLeavesTheTargetAsItWas)
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.hex"});
 }
 
+// Runs check as an ordinary user: root may write into any folder. Answers what check answered.
+bool AsOrdinaryUser(const std::function<bool()>& check)
+{
+    if (geteuid() != 0)
+        return check();
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
+        _exit(dropped && check() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(TextFileReplaceTest, AnUnwritableFolderFailsAtCreation)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may write into any folder";
     TTempDir dir;
     fs::create_directory(dir.Path() / "locked");
-    fs::permissions(dir.Path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(dir.Path() / "locked", fs::perms::owner_read | fs::perms::owner_exec |
+                                               fs::perms::others_read | fs::perms::others_exec);
     const std::string path = dir.File("locked/out.hex");
-    EXPECT_EQ(MessageOf([&] { TTextFile(path).Rewrite(); }),
-              "Cannot create file \"" + path + "\": Permission denied");
+    EXPECT_TRUE(AsOrdinaryUser([&] {
+        return MessageOf([&] { TTextFile(path).Rewrite(); }) ==
+               "Cannot create file \"" + path + "\": Permission denied";
+    }));
+    EXPECT_TRUE(fs::is_empty(dir.Path() / "locked"));
 }
 
 struct TFaultCase {

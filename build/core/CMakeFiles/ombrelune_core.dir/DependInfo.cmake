@@ -8,6 +8,7 @@ set(CMAKE_DEPENDS_LANGUAGES
 
 # The set of dependency files which are needed:
 set(CMAKE_DEPENDS_DEPENDENCY_FILES
+  "/work/main/core/Conversion.cpp" "core/CMakeFiles/ombrelune_core.dir/Conversion.cpp.o" "gcc" "core/CMakeFiles/ombrelune_core.dir/Conversion.cpp.o.d"
   "/work/main/core/HexFile.cpp" "core/CMakeFiles/ombrelune_core.dir/HexFile.cpp.o" "gcc" "core/CMakeFiles/ombrelune_core.dir/HexFile.cpp.o.d"
   "/work/main/core/MemPage.cpp" "core/CMakeFiles/ombrelune_core.dir/MemPage.cpp.o" "gcc" "core/CMakeFiles/ombrelune_core.dir/MemPage.cpp.o.d"
   "/work/main/core/S3File.cpp" "core/CMakeFiles/ombrelune_core.dir/S3File.cpp.o" "gcc" "core/CMakeFiles/ombrelune_core.dir/S3File.cpp.o.d"

@@ -69,10 +69,24 @@ include core/CMakeFiles/ombrelune_core.dir/progress.make
 # Include the compile flags for this target's objects.
 include core/CMakeFiles/ombrelune_core.dir/flags.make
 
+core/CMakeFiles/ombrelune_core.dir/Conversion.cpp.o: core/CMakeFiles/ombrelune_core.dir/flags.make
+core/CMakeFiles/ombrelune_core.dir/Conversion.cpp.o: /work/main/core/Conversion.cpp
+core/CMakeFiles/ombrelune_core.dir/Conversion.cpp.o: core/CMakeFiles/ombrelune_core.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_1) "Building CXX object core/CMakeFiles/ombrelune_core.dir/Conversion.cpp.o"
+	cd /work/main/build/core && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT core/CMakeFiles/ombrelune_core.dir/Conversion.cpp.o -MF CMakeFiles/ombrelune_core.dir/Conversion.cpp.o.d -o CMakeFiles/ombrelune_core.dir/Conversion.cpp.o -c /work/main/core/Conversion.cpp
+
+core/CMakeFiles/ombrelune_core.dir/Conversion.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/ombrelune_core.dir/Conversion.cpp.i"
+	cd /work/main/build/core && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/core/Conversion.cpp > CMakeFiles/ombrelune_core.dir/Conversion.cpp.i
+
+core/CMakeFiles/ombrelune_core.dir/Conversion.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/ombrelune_core.dir/Conversion.cpp.s"
+	cd /work/main/build/core && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/core/Conversion.cpp -o CMakeFiles/ombrelune_core.dir/Conversion.cpp.s
+
 core/CMakeFiles/ombrelune_core.dir/HexFile.cpp.o: core/CMakeFiles/ombrelune_core.dir/flags.make
 core/CMakeFiles/ombrelune_core.dir/HexFile.cpp.o: /work/main/core/HexFile.cpp
 core/CMakeFiles/ombrelune_core.dir/HexFile.cpp.o: core/CMakeFiles/ombrelune_core.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_1) "Building CXX object core/CMakeFiles/ombrelune_core.dir/HexFile.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_2) "Building CXX object core/CMakeFiles/ombrelune_core.dir/HexFile.cpp.o"
 	cd /work/main/build/core && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT core/CMakeFiles/ombrelune_core.dir/HexFile.cpp.o -MF CMakeFiles/ombrelune_core.dir/HexFile.cpp.o.d -o CMakeFiles/ombrelune_core.dir/HexFile.cpp.o -c /work/main/core/HexFile.cpp
 
 core/CMakeFiles/ombrelune_core.dir/HexFile.cpp.i: cmake_force
@@ -86,7 +100,7 @@ core/CMakeFiles/ombrelune_core.dir/HexFile.cpp.s: cmake_force
 core/CMakeFiles/ombrelune_core.dir/MemPage.cpp.o: core/CMakeFiles/ombrelune_core.dir/flags.make
 core/CMakeFiles/ombrelune_core.dir/MemPage.cpp.o: /work/main/core/MemPage.cpp
 core/CMakeFiles/ombrelune_core.dir/MemPage.cpp.o: core/CMakeFiles/ombrelune_core.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_2) "Building CXX object core/CMakeFiles/ombrelune_core.dir/MemPage.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_3) "Building CXX object core/CMakeFiles/ombrelune_core.dir/MemPage.cpp.o"
 	cd /work/main/build/core && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT core/CMakeFiles/ombrelune_core.dir/MemPage.cpp.o -MF CMakeFiles/ombrelune_core.dir/MemPage.cpp.o.d -o CMakeFiles/ombrelune_core.dir/MemPage.cpp.o -c /work/main/core/MemPage.cpp
 
 core/CMakeFiles/ombrelune_core.dir/MemPage.cpp.i: cmake_force
@@ -100,7 +114,7 @@ core/CMakeFiles/ombrelune_core.dir/MemPage.cpp.s: cmake_force
 core/CMakeFiles/ombrelune_core.dir/S3File.cpp.o: core/CMakeFiles/ombrelune_core.dir/flags.make
 core/CMakeFiles/ombrelune_core.dir/S3File.cpp.o: /work/main/core/S3File.cpp
 core/CMakeFiles/ombrelune_core.dir/S3File.cpp.o: core/CMakeFiles/ombrelune_core.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_3) "Building CXX object core/CMakeFiles/ombrelune_core.dir/S3File.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_4) "Building CXX object core/CMakeFiles/ombrelune_core.dir/S3File.cpp.o"
 	cd /work/main/build/core && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT core/CMakeFiles/ombrelune_core.dir/S3File.cpp.o -MF CMakeFiles/ombrelune_core.dir/S3File.cpp.o.d -o CMakeFiles/ombrelune_core.dir/S3File.cpp.o -c /work/main/core/S3File.cpp
 
 core/CMakeFiles/ombrelune_core.dir/S3File.cpp.i: cmake_force
@@ -114,7 +128,7 @@ core/CMakeFiles/ombrelune_core.dir/S3File.cpp.s: cmake_force
 core/CMakeFiles/ombrelune_core.dir/SingleRecord.cpp.o: core/CMakeFiles/ombrelune_core.dir/flags.make
 core/CMakeFiles/ombrelune_core.dir/SingleRecord.cpp.o: /work/main/core/SingleRecord.cpp
 core/CMakeFiles/ombrelune_core.dir/SingleRecord.cpp.o: core/CMakeFiles/ombrelune_core.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_4) "Building CXX object core/CMakeFiles/ombrelune_core.dir/SingleRecord.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_5) "Building CXX object core/CMakeFiles/ombrelune_core.dir/SingleRecord.cpp.o"
 	cd /work/main/build/core && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT core/CMakeFiles/ombrelune_core.dir/SingleRecord.cpp.o -MF CMakeFiles/ombrelune_core.dir/SingleRecord.cpp.o.d -o CMakeFiles/ombrelune_core.dir/SingleRecord.cpp.o -c /work/main/core/SingleRecord.cpp
 
 core/CMakeFiles/ombrelune_core.dir/SingleRecord.cpp.i: cmake_force
@@ -127,6 +141,7 @@ core/CMakeFiles/ombrelune_core.dir/SingleRecord.cpp.s: cmake_force
 
 # Object files for target ombrelune_core
 ombrelune_core_OBJECTS = \
+"CMakeFiles/ombrelune_core.dir/Conversion.cpp.o" \
 "CMakeFiles/ombrelune_core.dir/HexFile.cpp.o" \
 "CMakeFiles/ombrelune_core.dir/MemPage.cpp.o" \
 "CMakeFiles/ombrelune_core.dir/S3File.cpp.o" \
@@ -135,13 +150,14 @@ ombrelune_core_OBJECTS = \
 # External object files for target ombrelune_core
 ombrelune_core_EXTERNAL_OBJECTS =
 
+core/libombrelune_core.a: core/CMakeFiles/ombrelune_core.dir/Conversion.cpp.o
 core/libombrelune_core.a: core/CMakeFiles/ombrelune_core.dir/HexFile.cpp.o
 core/libombrelune_core.a: core/CMakeFiles/ombrelune_core.dir/MemPage.cpp.o
 core/libombrelune_core.a: core/CMakeFiles/ombrelune_core.dir/S3File.cpp.o
 core/libombrelune_core.a: core/CMakeFiles/ombrelune_core.dir/SingleRecord.cpp.o
 core/libombrelune_core.a: core/CMakeFiles/ombrelune_core.dir/build.make
 core/libombrelune_core.a: core/CMakeFiles/ombrelune_core.dir/link.txt
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_5) "Linking CXX static library libombrelune_core.a"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_6) "Linking CXX static library libombrelune_core.a"
 	cd /work/main/build/core && $(CMAKE_COMMAND) -P CMakeFiles/ombrelune_core.dir/cmake_clean_target.cmake
 	cd /work/main/build/core && $(CMAKE_COMMAND) -E cmake_link_script CMakeFiles/ombrelune_core.dir/link.txt --verbose=$(VERBOSE)
 

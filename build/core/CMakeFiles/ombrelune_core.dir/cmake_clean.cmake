@@ -1,4 +1,6 @@
 file(REMOVE_RECURSE
+  "CMakeFiles/ombrelune_core.dir/Conversion.cpp.o"
+  "CMakeFiles/ombrelune_core.dir/Conversion.cpp.o.d"
   "CMakeFiles/ombrelune_core.dir/HexFile.cpp.o"
   "CMakeFiles/ombrelune_core.dir/HexFile.cpp.o.d"
   "CMakeFiles/ombrelune_core.dir/MemPage.cpp.o"

@@ -8,7 +8,13 @@ set(CMAKE_DEPENDS_LANGUAGES
 
 # The set of dependency files which are needed:
 set(CMAKE_DEPENDS_DEPENDENCY_FILES
+  "/work/main/tests/core/ConversionTest.cpp" "tests/core/CMakeFiles/core_tests.dir/ConversionTest.cpp.o" "gcc" "tests/core/CMakeFiles/core_tests.dir/ConversionTest.cpp.o.d"
+  "/work/main/tests/core/HexFileTest.cpp" "tests/core/CMakeFiles/core_tests.dir/HexFileTest.cpp.o" "gcc" "tests/core/CMakeFiles/core_tests.dir/HexFileTest.cpp.o.d"
+  "/work/main/tests/core/InteropTest.cpp" "tests/core/CMakeFiles/core_tests.dir/InteropTest.cpp.o" "gcc" "tests/core/CMakeFiles/core_tests.dir/InteropTest.cpp.o.d"
   "/work/main/tests/core/MemPageTest.cpp" "tests/core/CMakeFiles/core_tests.dir/MemPageTest.cpp.o" "gcc" "tests/core/CMakeFiles/core_tests.dir/MemPageTest.cpp.o.d"
+  "/work/main/tests/core/PageHelpers.cpp" "tests/core/CMakeFiles/core_tests.dir/PageHelpers.cpp.o" "gcc" "tests/core/CMakeFiles/core_tests.dir/PageHelpers.cpp.o.d"
+  "/work/main/tests/core/S3FileTest.cpp" "tests/core/CMakeFiles/core_tests.dir/S3FileTest.cpp.o" "gcc" "tests/core/CMakeFiles/core_tests.dir/S3FileTest.cpp.o.d"
+  "/work/main/tests/core/SingleRecordTest.cpp" "tests/core/CMakeFiles/core_tests.dir/SingleRecordTest.cpp.o" "gcc" "tests/core/CMakeFiles/core_tests.dir/SingleRecordTest.cpp.o.d"
   )
 
 # Targets to which this target links.

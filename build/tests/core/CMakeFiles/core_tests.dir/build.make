@@ -69,10 +69,52 @@ include tests/core/CMakeFiles/core_tests.dir/progress.make
 # Include the compile flags for this target's objects.
 include tests/core/CMakeFiles/core_tests.dir/flags.make
 
+tests/core/CMakeFiles/core_tests.dir/ConversionTest.cpp.o: tests/core/CMakeFiles/core_tests.dir/flags.make
+tests/core/CMakeFiles/core_tests.dir/ConversionTest.cpp.o: /work/main/tests/core/ConversionTest.cpp
+tests/core/CMakeFiles/core_tests.dir/ConversionTest.cpp.o: tests/core/CMakeFiles/core_tests.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_1) "Building CXX object tests/core/CMakeFiles/core_tests.dir/ConversionTest.cpp.o"
+	cd /work/main/build/tests/core && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT tests/core/CMakeFiles/core_tests.dir/ConversionTest.cpp.o -MF CMakeFiles/core_tests.dir/ConversionTest.cpp.o.d -o CMakeFiles/core_tests.dir/ConversionTest.cpp.o -c /work/main/tests/core/ConversionTest.cpp
+
+tests/core/CMakeFiles/core_tests.dir/ConversionTest.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/core_tests.dir/ConversionTest.cpp.i"
+	cd /work/main/build/tests/core && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/tests/core/ConversionTest.cpp > CMakeFiles/core_tests.dir/ConversionTest.cpp.i
+
+tests/core/CMakeFiles/core_tests.dir/ConversionTest.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/core_tests.dir/ConversionTest.cpp.s"
+	cd /work/main/build/tests/core && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/tests/core/ConversionTest.cpp -o CMakeFiles/core_tests.dir/ConversionTest.cpp.s
+
+tests/core/CMakeFiles/core_tests.dir/HexFileTest.cpp.o: tests/core/CMakeFiles/core_tests.dir/flags.make
+tests/core/CMakeFiles/core_tests.dir/HexFileTest.cpp.o: /work/main/tests/core/HexFileTest.cpp
+tests/core/CMakeFiles/core_tests.dir/HexFileTest.cpp.o: tests/core/CMakeFiles/core_tests.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_2) "Building CXX object tests/core/CMakeFiles/core_tests.dir/HexFileTest.cpp.o"
+	cd /work/main/build/tests/core && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT tests/core/CMakeFiles/core_tests.dir/HexFileTest.cpp.o -MF CMakeFiles/core_tests.dir/HexFileTest.cpp.o.d -o CMakeFiles/core_tests.dir/HexFileTest.cpp.o -c /work/main/tests/core/HexFileTest.cpp
+
+tests/core/CMakeFiles/core_tests.dir/HexFileTest.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/core_tests.dir/HexFileTest.cpp.i"
+	cd /work/main/build/tests/core && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/tests/core/HexFileTest.cpp > CMakeFiles/core_tests.dir/HexFileTest.cpp.i
+
+tests/core/CMakeFiles/core_tests.dir/HexFileTest.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/core_tests.dir/HexFileTest.cpp.s"
+	cd /work/main/build/tests/core && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/tests/core/HexFileTest.cpp -o CMakeFiles/core_tests.dir/HexFileTest.cpp.s
+
+tests/core/CMakeFiles/core_tests.dir/InteropTest.cpp.o: tests/core/CMakeFiles/core_tests.dir/flags.make
+tests/core/CMakeFiles/core_tests.dir/InteropTest.cpp.o: /work/main/tests/core/InteropTest.cpp
+tests/core/CMakeFiles/core_tests.dir/InteropTest.cpp.o: tests/core/CMakeFiles/core_tests.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_3) "Building CXX object tests/core/CMakeFiles/core_tests.dir/InteropTest.cpp.o"
+	cd /work/main/build/tests/core && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT tests/core/CMakeFiles/core_tests.dir/InteropTest.cpp.o -MF CMakeFiles/core_tests.dir/InteropTest.cpp.o.d -o CMakeFiles/core_tests.dir/InteropTest.cpp.o -c /work/main/tests/core/InteropTest.cpp
+
+tests/core/CMakeFiles/core_tests.dir/InteropTest.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/core_tests.dir/InteropTest.cpp.i"
+	cd /work/main/build/tests/core && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/tests/core/InteropTest.cpp > CMakeFiles/core_tests.dir/InteropTest.cpp.i
+
+tests/core/CMakeFiles/core_tests.dir/InteropTest.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/core_tests.dir/InteropTest.cpp.s"
+	cd /work/main/build/tests/core && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/tests/core/InteropTest.cpp -o CMakeFiles/core_tests.dir/InteropTest.cpp.s
+
 tests/core/CMakeFiles/core_tests.dir/MemPageTest.cpp.o: tests/core/CMakeFiles/core_tests.dir/flags.make
 tests/core/CMakeFiles/core_tests.dir/MemPageTest.cpp.o: /work/main/tests/core/MemPageTest.cpp
 tests/core/CMakeFiles/core_tests.dir/MemPageTest.cpp.o: tests/core/CMakeFiles/core_tests.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_1) "Building CXX object tests/core/CMakeFiles/core_tests.dir/MemPageTest.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_4) "Building CXX object tests/core/CMakeFiles/core_tests.dir/MemPageTest.cpp.o"
 	cd /work/main/build/tests/core && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT tests/core/CMakeFiles/core_tests.dir/MemPageTest.cpp.o -MF CMakeFiles/core_tests.dir/MemPageTest.cpp.o.d -o CMakeFiles/core_tests.dir/MemPageTest.cpp.o -c /work/main/tests/core/MemPageTest.cpp
 
 tests/core/CMakeFiles/core_tests.dir/MemPageTest.cpp.i: cmake_force
@@ -83,14 +125,68 @@ tests/core/CMakeFiles/core_tests.dir/MemPageTest.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/core_tests.dir/MemPageTest.cpp.s"
 	cd /work/main/build/tests/core && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/tests/core/MemPageTest.cpp -o CMakeFiles/core_tests.dir/MemPageTest.cpp.s
 
+tests/core/CMakeFiles/core_tests.dir/PageHelpers.cpp.o: tests/core/CMakeFiles/core_tests.dir/flags.make
+tests/core/CMakeFiles/core_tests.dir/PageHelpers.cpp.o: /work/main/tests/core/PageHelpers.cpp
+tests/core/CMakeFiles/core_tests.dir/PageHelpers.cpp.o: tests/core/CMakeFiles/core_tests.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_5) "Building CXX object tests/core/CMakeFiles/core_tests.dir/PageHelpers.cpp.o"
+	cd /work/main/build/tests/core && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT tests/core/CMakeFiles/core_tests.dir/PageHelpers.cpp.o -MF CMakeFiles/core_tests.dir/PageHelpers.cpp.o.d -o CMakeFiles/core_tests.dir/PageHelpers.cpp.o -c /work/main/tests/core/PageHelpers.cpp
+
+tests/core/CMakeFiles/core_tests.dir/PageHelpers.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/core_tests.dir/PageHelpers.cpp.i"
+	cd /work/main/build/tests/core && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/tests/core/PageHelpers.cpp > CMakeFiles/core_tests.dir/PageHelpers.cpp.i
+
+tests/core/CMakeFiles/core_tests.dir/PageHelpers.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/core_tests.dir/PageHelpers.cpp.s"
+	cd /work/main/build/tests/core && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/tests/core/PageHelpers.cpp -o CMakeFiles/core_tests.dir/PageHelpers.cpp.s
+
+tests/core/CMakeFiles/core_tests.dir/S3FileTest.cpp.o: tests/core/CMakeFiles/core_tests.dir/flags.make
+tests/core/CMakeFiles/core_tests.dir/S3FileTest.cpp.o: /work/main/tests/core/S3FileTest.cpp
+tests/core/CMakeFiles/core_tests.dir/S3FileTest.cpp.o: tests/core/CMakeFiles/core_tests.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_6) "Building CXX object tests/core/CMakeFiles/core_tests.dir/S3FileTest.cpp.o"
+	cd /work/main/build/tests/core && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT tests/core/CMakeFiles/core_tests.dir/S3FileTest.cpp.o -MF CMakeFiles/core_tests.dir/S3FileTest.cpp.o.d -o CMakeFiles/core_tests.dir/S3FileTest.cpp.o -c /work/main/tests/core/S3FileTest.cpp
+
+tests/core/CMakeFiles/core_tests.dir/S3FileTest.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/core_tests.dir/S3FileTest.cpp.i"
+	cd /work/main/build/tests/core && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/tests/core/S3FileTest.cpp > CMakeFiles/core_tests.dir/S3FileTest.cpp.i
+
+tests/core/CMakeFiles/core_tests.dir/S3FileTest.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/core_tests.dir/S3FileTest.cpp.s"
+	cd /work/main/build/tests/core && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/tests/core/S3FileTest.cpp -o CMakeFiles/core_tests.dir/S3FileTest.cpp.s
+
+tests/core/CMakeFiles/core_tests.dir/SingleRecordTest.cpp.o: tests/core/CMakeFiles/core_tests.dir/flags.make
+tests/core/CMakeFiles/core_tests.dir/SingleRecordTest.cpp.o: /work/main/tests/core/SingleRecordTest.cpp
+tests/core/CMakeFiles/core_tests.dir/SingleRecordTest.cpp.o: tests/core/CMakeFiles/core_tests.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_7) "Building CXX object tests/core/CMakeFiles/core_tests.dir/SingleRecordTest.cpp.o"
+	cd /work/main/build/tests/core && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT tests/core/CMakeFiles/core_tests.dir/SingleRecordTest.cpp.o -MF CMakeFiles/core_tests.dir/SingleRecordTest.cpp.o.d -o CMakeFiles/core_tests.dir/SingleRecordTest.cpp.o -c /work/main/tests/core/SingleRecordTest.cpp
+
+tests/core/CMakeFiles/core_tests.dir/SingleRecordTest.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/core_tests.dir/SingleRecordTest.cpp.i"
+	cd /work/main/build/tests/core && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/tests/core/SingleRecordTest.cpp > CMakeFiles/core_tests.dir/SingleRecordTest.cpp.i
+
+tests/core/CMakeFiles/core_tests.dir/SingleRecordTest.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/core_tests.dir/SingleRecordTest.cpp.s"
+	cd /work/main/build/tests/core && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/tests/core/SingleRecordTest.cpp -o CMakeFiles/core_tests.dir/SingleRecordTest.cpp.s
+
 # Object files for target core_tests
 core_tests_OBJECTS = \
-"CMakeFiles/core_tests.dir/MemPageTest.cpp.o"
+"CMakeFiles/core_tests.dir/ConversionTest.cpp.o" \
+"CMakeFiles/core_tests.dir/HexFileTest.cpp.o" \
+"CMakeFiles/core_tests.dir/InteropTest.cpp.o" \
+"CMakeFiles/core_tests.dir/MemPageTest.cpp.o" \
+"CMakeFiles/core_tests.dir/PageHelpers.cpp.o" \
+"CMakeFiles/core_tests.dir/S3FileTest.cpp.o" \
+"CMakeFiles/core_tests.dir/SingleRecordTest.cpp.o"
 
 # External object files for target core_tests
 core_tests_EXTERNAL_OBJECTS =
 
+tests/core/core_tests: tests/core/CMakeFiles/core_tests.dir/ConversionTest.cpp.o
+tests/core/core_tests: tests/core/CMakeFiles/core_tests.dir/HexFileTest.cpp.o
+tests/core/core_tests: tests/core/CMakeFiles/core_tests.dir/InteropTest.cpp.o
 tests/core/core_tests: tests/core/CMakeFiles/core_tests.dir/MemPageTest.cpp.o
+tests/core/core_tests: tests/core/CMakeFiles/core_tests.dir/PageHelpers.cpp.o
+tests/core/core_tests: tests/core/CMakeFiles/core_tests.dir/S3FileTest.cpp.o
+tests/core/core_tests: tests/core/CMakeFiles/core_tests.dir/SingleRecordTest.cpp.o
 tests/core/core_tests: tests/core/CMakeFiles/core_tests.dir/build.make
 tests/core/core_tests: core/libombrelune_core.a
 tests/core/core_tests: tests/libtest_support.a
@@ -98,7 +194,7 @@ tests/core/core_tests: /usr/lib/x86_64-linux-gnu/libgtest_main.a
 tests/core/core_tests: runtime/libombrelune_runtime.a
 tests/core/core_tests: /usr/lib/x86_64-linux-gnu/libgtest.a
 tests/core/core_tests: tests/core/CMakeFiles/core_tests.dir/link.txt
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_2) "Linking CXX executable core_tests"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_8) "Linking CXX executable core_tests"
 	cd /work/main/build/tests/core && $(CMAKE_COMMAND) -E cmake_link_script CMakeFiles/core_tests.dir/link.txt --verbose=$(VERBOSE)
 	cd /work/main/build/tests/core && /usr/bin/cmake -D TEST_TARGET=core_tests -D TEST_EXECUTABLE=/work/main/build/tests/core/core_tests -D TEST_EXECUTOR= -D TEST_WORKING_DIR=/work/main/build/tests/core -D TEST_EXTRA_ARGS= -D TEST_PROPERTIES= -D TEST_PREFIX= -D TEST_SUFFIX= -D TEST_FILTER= -D NO_PRETTY_TYPES=FALSE -D NO_PRETTY_VALUES=FALSE -D TEST_LIST=core_tests_TESTS -D CTEST_FILE=/work/main/build/tests/core/core_tests[1]_tests.cmake -D TEST_DISCOVERY_TIMEOUT=60 -D TEST_XML_OUTPUT_DIR= -P /usr/share/cmake-3.25/Modules/GoogleTestAddTests.cmake
 

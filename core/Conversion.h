@@ -1,0 +1,14 @@
+// The one conversion sequence, shared by every front end.
+#pragma once
+
+#include <string>
+
+// 1: Intel HEX to S-records; 2: S-records to Intel HEX.
+enum class TDirection { HexToSRec = 1, SRecToHex = 2 };
+
+// Loads the whole input with the direction's reader, then writes every page, in the order the
+// reader built them, with the direction's writer, and closes the output. The writer is released
+// before the reader. Answers false, with nothing written, when no input file exists when it is
+// opened. Input/output and conversion failures pass as exceptions; the output is then abandoned
+// and any file that was there stays as it was.
+bool ConvertFile(TDirection direction, const std::string& inputPath, const std::string& outputPath);

@@ -1,0 +1,239 @@
+#include "core/HexFile.h"
+#include "runtime/Exception.h"
+
+#include "PageHelpers.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct THexRecCase {
+    const char* Line;
+    bool Accepted;
+    std::int32_t RecType = 0;
+    std::uint32_t Address = 0;
+    std::vector<std::uint8_t> Data = {};
+};
+
+const THexRecCase HexRecCases[] = {
+    {":00000001FF", true, 1, 0x0000},
+    {":00000001ff", true, 1, 0x0000},
+    {":00000001FF00", true, 1, 0x0000},
+    {":0000000000", true, 0, 0x0000},
+    {":10000000000102030405060708090A0B0C0D0E0F78", true, 0, 0x0000, Counting(16)},
+    {":10000000000102030405060708090a0b0c0d0e0f78", true, 0, 0x0000, Counting(16)},
+    {":020000040001F9", true, 4, 0x0000, Bytes({0x00, 0x01})},
+    {":020010040001E9", true, 4, 0x0010, Bytes({0x00, 0x01})},
+    {":03ABCD001122331F", true, 0, 0xABCD, Bytes({0x11, 0x22, 0x33})},
+    {":00000001FE", false},
+    {":00000001FF ", false},
+    {" :00000001FF", false},
+    {"", false},
+    {":", false},
+    {":000000001", false},
+    {"00000001FF0", false},
+    {":0500000001FF", false},
+    {":00000001FG", false},
+    {":0000:0001FF", false},
+    {":00000001F\tF", false},
+};
+
+TEST(HexRecTest, ParsesWellFormedLinesOnly)
+{
+    THexRec record;
+    for (const auto& row : HexRecCases) {
+        SCOPED_TRACE(row.Line);
+        ASSERT_EQ(record.Parse(row.Line), row.Accepted);
+        if (!row.Accepted)
+            continue;
+        EXPECT_EQ(record.RecType, row.RecType);
+        EXPECT_EQ(record.Address, row.Address);
+        ASSERT_EQ(record.Count, static_cast<std::int32_t>(row.Data.size()));
+        EXPECT_EQ(std::vector<std::uint8_t>(record.Data, record.Data + record.Count), row.Data);
+    }
+}
+
+TEST(HexRecTest, FormatsCountAndChecksumForItsType)
+{
+    THexRec record;
+    record.RecType = 4;
+    record.Count = 2;
+    record.Data[0] = 0x00;
+    record.Data[1] = 0x01;
+    EXPECT_EQ(THexFile::FormatLine(record), ":020000040001F9");
+    record.RecType = 0;
+    record.Address = 0xFFC0;
+    record.Count = 0;
+    EXPECT_EQ(THexFile::FormatLine(record), ":00FFC00041");
+    record.RecType = 1;
+    record.Address = 0;
+    EXPECT_EQ(THexFile::FormatLine(record), ":00000001FF");
+}
+
+std::vector<TPageContent> LoadHex(const std::string& text)
+{
+    TTempDir dir;
+    WriteBytes(dir.File("in.hex"), text);
+    THexFile file(dir.File("in.hex"));
+    EXPECT_TRUE(file.Open());
+    EXPECT_EQ(file.Mode, 1);
+    return PagesOf(file);
+}
+
+struct THexLoadCase {
+    const char* Name;
+    std::string Text;
+    std::vector<TPageContent> Pages;
+};
+
+const std::string Data0000 = ":040000001122334452\r\n";
+const std::string Data0004 = ":04000400556677883E\r\n";
+
+const THexLoadCase HexLoadCases[] = {
+    {"empty file", "", {}},
+    {"only the end record", ":00000001FF\r\n", {}},
+    {"the end record stops the reading",
+     Data0000 + ":00000001FF\r\n" + Data0004, {{0x0, Bytes({0x11, 0x22, 0x33, 0x44})}}},
+    {"no end record: read to the end of the file", Data0000 + Data0004,
+     {{0x0, Bytes({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88})}}},
+    {"bad lines are skipped", "\r\n" + Data0000 + ":00000001FE\r\n:00000001FF \r\n junk\r\n" + Data0004,
+     {{0x0, Bytes({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88})}}},
+    {"trailing digits after an end record", Data0000 + ":00000001FF00\r\n" + Data0004,
+     {{0x0, Bytes({0x11, 0x22, 0x33, 0x44})}}},
+    {"LF and lone CR line ends", ":04000000\r1122334452\n" + Data0004,
+     {{0x0, Bytes({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88})}}},
+    {"extended linear address", ":020000040001F9\r\n:10000000000102030405060708090A0B0C0D0E0F78\r\n",
+     {{0x10000, Counting(16)}}},
+    {"an extended linear address closes the page even when it repeats the upper address",
+     Data0000 + ":020000040000FA\r\n" + Data0004,
+     {{0x0, Bytes({0x11, 0x22, 0x33, 0x44})}, {0x4, Bytes({0x55, 0x66, 0x77, 0x88})}}},
+    {"offset and extra bytes of an extended linear address play no part",
+     ":030010040001FFE9\r\n" + Data0000, {{0x10000, Bytes({0x11, 0x22, 0x33, 0x44})}}},
+    {"extended linear address with fewer than two bytes is passed over",
+     ":020000040002F8\r\n" + Data0000 + ":0100000403F8\r\n:00000004FC\r\n" + Data0004,
+     {{0x20000, Bytes({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88})}}},
+    {"segment and start records are ignored",
+     ":020000040001F9\r\n" + Data0000 + ":020000021000EC\r\n:0400000300003800C1\r\n"
+         ":0400000500000000F7\r\n" + Data0004,
+     {{0x10000, Bytes({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88})}}},
+    {"zero-length data record opens an empty page", ":00100000F0\r\n" + Data0000,
+     {{0x1000, {}}, {0x0, Bytes({0x11, 0x22, 0x33, 0x44})}}},
+    {"Ctrl-Z at the start of a line ends the input", Data0000 + "\x1A" + Data0004,
+     {{0x0, Bytes({0x11, 0x22, 0x33, 0x44})}}},
+    {"a chunk across 64 KiB reads back where it was written",
+     ":020000040000FA\r\n:02FFFF00AABB9B\r\n:020000040001F9\r\n:01000100CC32\r\n",
+     {{0xFFFF, Bytes({0xAA, 0xBB})}, {0x10001, Bytes({0xCC})}}},
+};
+
+TEST(HexFileLoadTest, BuildsTheMemoryImage)
+{
+    for (const auto& row : HexLoadCases) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(LoadHex(row.Text), row.Pages);
+    }
+}
+
+TEST(HexFileLoadTest, OpenAnswersFalseForNoFileOrAFolder)
+{
+    TTempDir dir;
+    THexFile missing(dir.File("missing.hex"));
+    EXPECT_FALSE(missing.Open());
+    EXPECT_EQ(missing.Mode, 0);
+    THexFile folder(dir.Path().string());
+    EXPECT_FALSE(folder.Open());
+}
+
+// Writes the pages through Rewrite, WritePage and Close; answers the file's bytes.
+std::string WriteHex(const std::vector<TPageContent>& pages)
+{
+    TTempDir dir;
+    {
+        THexFile file(dir.File("out.hex"));
+        file.Rewrite();
+        for (const auto& page : pages)
+            EXPECT_TRUE(file.WritePage(*MakePage(page.Address, page.Bytes)));
+        file.Close();
+        EXPECT_EQ(file.Mode, 0);
+    }
+    return ReadBytes(dir.File("out.hex"));
+}
+
+struct THexWriteCase {
+    const char* Name;
+    std::vector<TPageContent> Pages;
+    std::string Text;
+};
+
+const THexWriteCase HexWriteCases[] = {
+    {"one page above 64 KiB",
+     {{0x10000, Counting(16)}},
+     ":020000040001F9\r\n:10000000000102030405060708090A0B0C0D0E0F78\r\n:00000001FF\r\n"},
+    {"130 zero bytes: 128 and 2",
+     {{0x0, std::vector<std::uint8_t>(130, 0)}},
+     ":020000040000FA\r\n:80000000" + std::string(256, '0') + "80\r\n:0200800000007E\r\n:00000001FF\r\n"},
+    {"an extended linear address before each block change",
+     {{0x0, Counting(16)}, {0x10000, Counting(16)}, {0x400, Counting(16)}},
+     ":020000040000FA\r\n:10000000000102030405060708090A0B0C0D0E0F78\r\n"
+     ":020000040001F9\r\n:10000000000102030405060708090A0B0C0D0E0F78\r\n"
+     ":020000040000FA\r\n:10040000000102030405060708090A0B0C0D0E0F74\r\n:00000001FF\r\n"},
+    {"two pages in one block share one extended linear address",
+     {{0x20, Bytes({0xAB})}, {0x10, Bytes({0xCD})}},
+     ":020000040000FA\r\n:01002000AB34\r\n:01001000CD22\r\n:00000001FF\r\n"},
+    {"empty image", {}, ":00000001FF\r\n"},
+    {"empty pages write nothing", {{0x1000, {}}, {0x20000, {}}}, ":00000001FF\r\n"},
+    {"chunks are cut at 128-byte steps, not at 64 KiB",
+     {{0xFFC0, std::vector<std::uint8_t>(256, 0x11)}},
+     ":020000040000FA\r\n:80FFC000" + std::string(256, '1') + "41\r\n"
+     ":020000040001F9\r\n:80004000" + std::string(256, '1') + "C0\r\n:00000001FF\r\n"},
+};
+
+TEST(HexFileWriteTest, WritesExactText)
+{
+    for (const auto& row : HexWriteCases) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(WriteHex(row.Pages), row.Text);
+    }
+}
+
+TEST(HexFileWriteTest, AChunkAcross64KiBReadsBackAtTheSameAddresses)
+{
+    const std::vector<TPageContent> written = {{0xFFC0, Counting(256)}};
+    const auto read = LoadHex(WriteHex(written));
+    EXPECT_EQ(read, (std::vector<TPageContent>{{0xFFC0, Counting(128)}, {0x10040, Counting(128, 128)}}));
+}
+
+TEST(HexFileWriteTest, WritePageBeforeRewriteWritesNothing)
+{
+    TTempDir dir;
+    THexFile file(dir.File("out.hex"));
+    EXPECT_FALSE(file.WritePage(*MakePage(0, Counting(4))));
+    file.Close();
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+}
+
+TEST(HexFileWriteTest, AWriterDestroyedBeforeCloseLeavesTheTargetAsItWas)
+{
+    TTempDir dir;
+    WriteBytes(dir.File("out.hex"), "precious\r\n");
+    {
+        THexFile file(dir.File("out.hex"));
+        file.Rewrite();
+        file.WritePage(*MakePage(0, Counting(200)));
+    }
+    EXPECT_EQ(ReadBytes(dir.File("out.hex")), "precious\r\n");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.hex"});
+}
+
+TEST(HexFileRoundTripTest, ReadWriteReadKeepsEveryByteAtItsAddress)
+{
+    const std::vector<TPageContent> image = {
+        {0x08000000, Counting(1024)}, {0x08000400, Counting(300, 7)}, {0x0000FFF0, Counting(40)},
+        {0x00001000, Counting(1)},    {0xFFFFFF80, Counting(128, 3)},
+    };
+    const auto first = LoadHex(WriteHex(image));
+    EXPECT_EQ(Flatten(first), Flatten(image));
+    EXPECT_EQ(LoadHex(WriteHex(first)), first);
+}
+
+} // namespace

@@ -1,0 +1,49 @@
+#include "PageHelpers.h"
+
+#include <cstring>
+#include <iomanip>
+#include <ostream>
+
+void PrintTo(const TPageContent& page, std::ostream* out)
+{
+    *out << std::hex << std::uppercase << std::setfill('0') << std::setw(8) << page.Address << ":";
+    for (auto byte : page.Bytes)
+        *out << " " << std::setw(2) << static_cast<int>(byte);
+    *out << std::dec;
+}
+
+std::unique_ptr<TMemPage> MakePage(std::uint32_t address, const std::vector<std::uint8_t>& bytes)
+{
+    auto page = std::make_unique<TMemPage>(PageCapacity);
+    page->Address = address;
+    page->Used = static_cast<std::int32_t>(bytes.size());
+    if (!bytes.empty())
+        std::memcpy(page->Data.get(), bytes.data(), bytes.size());
+    return page;
+}
+
+std::vector<std::uint8_t> Bytes(std::initializer_list<int> values)
+{
+    std::vector<std::uint8_t> bytes;
+    for (int value : values)
+        bytes.push_back(static_cast<std::uint8_t>(value));
+    return bytes;
+}
+
+std::vector<std::uint8_t> Counting(int count, int first)
+{
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < count; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(first + i));
+    return bytes;
+}
+
+TAddressedBytes Flatten(const std::vector<TPageContent>& pages)
+{
+    TAddressedBytes all;
+    for (const auto& page : pages) {
+        for (std::size_t i = 0; i < page.Bytes.size(); ++i)
+            all.emplace_back(page.Address + static_cast<std::uint32_t>(i), page.Bytes[i]);
+    }
+    return all;
+}

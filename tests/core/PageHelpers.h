@@ -1,0 +1,40 @@
+// Building and inspecting memory images in tests.
+#pragma once
+
+#include "core/MemPage.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A page's address and its used bytes.
+struct TPageContent {
+    std::uint32_t Address;
+    std::vector<std::uint8_t> Bytes;
+    bool operator==(const TPageContent&) const = default;
+};
+
+void PrintTo(const TPageContent& page, std::ostream* out);
+
+std::unique_ptr<TMemPage> MakePage(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
+std::vector<std::uint8_t> Bytes(std::initializer_list<int> values);
+// count bytes counting up from first, wrapping at 256.
+std::vector<std::uint8_t> Counting(int count, int first = 0);
+
+// Every (address, byte) pair of the image, page by page in list order; addresses wrap at 2^32.
+using TAddressedBytes = std::vector<std::pair<std::uint32_t, std::uint8_t>>;
+
+template <typename TFileObject>
+std::vector<TPageContent> PagesOf(const TFileObject& file)
+{
+    std::vector<TPageContent> pages;
+    for (std::int32_t i = 0; i < file.PageCount(); ++i) {
+        const TMemPage& page = *file.GetPage(i);
+        pages.push_back({page.Address, {page.Data.get(), page.Data.get() + page.Used}});
+    }
+    return pages;
+}
+
+TAddressedBytes Flatten(const std::vector<TPageContent>& pages);

@@ -1,0 +1,238 @@
+#include "core/S3File.h"
+#include "runtime/Convert.h"
+#include "runtime/Exception.h"
+
+#include "PageHelpers.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+enum class TOutcome { Accepted, Rejected, Raises };
+
+struct TSRecCase {
+    const char* Line;
+    TOutcome Outcome;
+    std::int32_t RecType = 0;
+    std::uint32_t Address = 0;
+    std::vector<std::uint8_t> Data = {};
+};
+
+const TSRecCase SRecCases[] = {
+    {"S30800001000010203E1", TOutcome::Accepted, 3, 0x1000, Bytes({1, 2, 3})},
+    {"S3080000ABCDABCDEF18", TOutcome::Accepted, 3, 0xABCD, Bytes({0xAB, 0xCD, 0xEF})},
+    {"S3080000abcdabcdef18", TOutcome::Accepted, 3, 0xABCD, Bytes({0xAB, 0xCD, 0xEF})},
+    {"S306FFFFFFFFAB52", TOutcome::Accepted, 3, 0xFFFFFFFF, Bytes({0xAB})},
+    {"S30500001000EA", TOutcome::Accepted, 3, 0x1000},
+    {"S1061000010203E3", TOutcome::Accepted, 1, 0x1000, Bytes({1, 2, 3})},
+    {"S206123456AABBF8", TOutcome::Accepted, 2, 0x123456, Bytes({0xAA, 0xBB})},
+    {"S9030000FC", TOutcome::Accepted, 9, 0x0},
+    {"S804000000FB", TOutcome::Accepted, 8, 0x0},
+    {"S70500000000FA", TOutcome::Accepted, 7, 0x0},
+    {"S5030003F9", TOutcome::Accepted, 5, 0x3},
+    {"s3080000abcdabcdef18", TOutcome::Rejected},
+    {"s30800001000010203E1", TOutcome::Rejected},
+    {"S30800001000010203E1 ", TOutcome::Rejected},
+    {"S30800001000010203E", TOutcome::Rejected},
+    {"S30800001000010203E2", TOutcome::Rejected},
+    {"S0030000FC", TOutcome::Rejected},
+    {"SX030000FC", TOutcome::Rejected},
+    {"S 030000FC", TOutcome::Rejected},
+    {"S9G30000FC", TOutcome::Rejected},
+    {"S9030000FG", TOutcome::Rejected},
+    {"S9030000F", TOutcome::Rejected},
+    {"", TOutcome::Rejected},
+    {"S30400001000", TOutcome::Raises},
+    {"S2030000FC", TOutcome::Raises},
+};
+
+TEST(SRecTest, ParsesWellFormedLinesAndRaisesForOnesWithoutRoomForTheChecksum)
+{
+    TSRec record;
+    for (const auto& row : SRecCases) {
+        SCOPED_TRACE(row.Line);
+        if (row.Outcome == TOutcome::Raises) {
+            try {
+                record.Parse(row.Line);
+                ADD_FAILURE() << "no EConvertError";
+            } catch (const EConvertError& error) {
+                EXPECT_EQ(error.Message, "'$' is not a valid integer value");
+            }
+            continue;
+        }
+        ASSERT_EQ(record.Parse(row.Line), row.Outcome == TOutcome::Accepted);
+        if (row.Outcome == TOutcome::Rejected)
+            continue;
+        EXPECT_EQ(record.RecType, row.RecType);
+        EXPECT_EQ(record.Address, row.Address);
+        ASSERT_EQ(record.Count, static_cast<std::int32_t>(row.Data.size()));
+        EXPECT_EQ(std::vector<std::uint8_t>(record.Data, record.Data + record.Count), row.Data);
+        EXPECT_EQ(record.FormatLine(), UpperCase(row.Line));
+    }
+}
+
+TEST(SRecTest, AddressSizeFollowsTheType)
+{
+    TSRec record;
+    const std::int32_t expected[] = {2, 2, 3, 4, 2, 2, 2, 4, 3, 2};
+    for (std::int32_t type = 0; type <= 9; ++type) {
+        record.RecType = type;
+        EXPECT_EQ(record.GetAddressSize(), expected[type]) << "type " << type;
+    }
+}
+
+std::string WriteS3(const std::vector<TPageContent>& pages)
+{
+    TTempDir dir;
+    {
+        TS3File file(dir.File("out.s19"));
+        file.Rewrite();
+        for (const auto& page : pages)
+            EXPECT_TRUE(file.WritePage(*MakePage(page.Address, page.Bytes)));
+        file.Close();
+        EXPECT_EQ(file.Mode, 0);
+    }
+    return ReadBytes(dir.File("out.s19"));
+}
+
+std::string Digits(const std::vector<std::uint8_t>& bytes)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string text;
+    for (auto byte : bytes) {
+        text += hex[byte >> 4];
+        text += hex[byte & 0xF];
+    }
+    return text;
+}
+
+struct TS3WriteCase {
+    const char* Name;
+    std::vector<TPageContent> Pages;
+    std::string Text;
+};
+
+const TS3WriteCase S3WriteCases[] = {
+    {"three bytes", {{0x1000, Bytes({1, 2, 3})}}, "S30800001000010203E1\r\n"},
+    {"300 bytes: 128, 128 and 44",
+     {{0x20000, std::vector<std::uint8_t>(300, 0)}},
+     "S38500020000" + std::string(256, '0') + "78\r\nS38500020080" + std::string(256, '0') +
+         "F8\r\nS33100020100" + std::string(88, '0') + "CB\r\n"},
+    {"128 zero bytes", {{0x0, std::vector<std::uint8_t>(128, 0)}},
+     "S38500000000" + std::string(256, '0') + "7A\r\n"},
+    {"the last address", {{0xFFFFFFFF, Bytes({0xAB})}}, "S306FFFFFFFFAB52\r\n"},
+    {"chunk addresses wrap modulo 2^32",
+     {{0xFFFFFFF0, std::vector<std::uint8_t>(255, 0x01)}},
+     "S385FFFFFFF0" + Digits(std::vector<std::uint8_t>(128, 0x01)) + "0D\r\nS38400000070" +
+         Digits(std::vector<std::uint8_t>(127, 0x01)) + "8C\r\n"},
+    {"empty image", {}, ""},
+    {"empty pages", {{0x10, {}}}, ""},
+};
+
+TEST(S3FileWriteTest, WritesExactText)
+{
+    for (const auto& row : S3WriteCases) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(WriteS3(row.Pages), row.Text);
+    }
+}
+
+TEST(S3FileWriteTest, WritePageBeforeRewriteWritesNothingAndAnUnclosedWriterIsAbandoned)
+{
+    TTempDir dir;
+    TS3File early(dir.File("early.s19"));
+    EXPECT_FALSE(early.WritePage(*MakePage(0, Counting(4))));
+    WriteBytes(dir.File("out.s19"), "precious\r\n");
+    {
+        TS3File file(dir.File("out.s19"));
+        file.Rewrite();
+        file.WritePage(*MakePage(0, Counting(200)));
+    }
+    EXPECT_EQ(ReadBytes(dir.File("out.s19")), "precious\r\n");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.s19"});
+}
+
+std::vector<TPageContent> LoadS3(const std::string& text)
+{
+    TTempDir dir;
+    WriteBytes(dir.File("in.s19"), text);
+    TS3File file(dir.File("in.s19"));
+    EXPECT_TRUE(file.Open());
+    EXPECT_EQ(file.Mode, 1);
+    return PagesOf(file);
+}
+
+struct TS3LoadCase {
+    const char* Name;
+    std::string Text;
+    std::vector<TPageContent> Pages;
+};
+
+const TS3LoadCase S3LoadCases[] = {
+    {"empty file", "", {}},
+    {"S3 records with header and termination",
+     "S0030000FC\r\nS30800001000010203E1\r\nS3090000100301020304D9\r\nS70500000000FA\r\n",
+     {{0x1000, Bytes({1, 2, 3, 1, 2, 3, 4})}}},
+    {"lower-case digits", "S3080000abcdabcdef18\n", {{0xABCD, Bytes({0xAB, 0xCD, 0xEF})}}},
+    {"bad lines are skipped and reading goes on",
+     "s30800001000010203E1\r\nS30800001000010203E2\r\nS30800001000010203E1 \r\n"
+     "S30800001000010203E\r\nS30800001000010203E1\r\n",
+     {{0x1000, Bytes({1, 2, 3})}}},
+    {"records after termination records are loaded",
+     "S9030000FC\r\nS804000000FB\r\nS70500000000FA\r\nS5030003F9\r\nS30800001000010203E1\r\n",
+     {{0x1000, Bytes({1, 2, 3})}}},
+    {"S1 and S2 data records are loaded at their own addresses",
+     "S1061000010203E3\r\nS206123456AABBF8\r\n",
+     {{0x1000, Bytes({1, 2, 3})}, {0x123456, Bytes({0xAA, 0xBB})}}},
+    {"a zero-length S3 record opens an empty page", "S30500001000EA\r\nS30700002000AABB73\r\n",
+     {{0x1000, {}}, {0x2000, Bytes({0xAA, 0xBB})}}},
+};
+
+TEST(S3FileLoadTest, BuildsTheMemoryImage)
+{
+    for (const auto& row : S3LoadCases) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(LoadS3(row.Text), row.Pages);
+    }
+}
+
+TEST(S3FileLoadTest, AConversionErrorStopsTheLoadWithTheCommittedPagesAndTellsWhere)
+{
+    TTempDir dir;
+    const std::string path = dir.File("fw.s19");
+    WriteBytes(path, "S30800001000010203E1\r\nS30700002000AABB73\r\nS30400001000\r\n"
+                     "S30800003000010203C1\r\n");
+    TS3File file(path);
+    try {
+        file.Open();
+        ADD_FAILURE() << "no EConvertError";
+    } catch (const EConvertError& error) {
+        EXPECT_EQ(error.Message, "'$' is not a valid integer value");
+        EXPECT_EQ(error.FileName, path);
+        EXPECT_EQ(error.Line, 3);
+    }
+    EXPECT_EQ(file.Mode, 1);
+    EXPECT_EQ(PagesOf(file), (std::vector<TPageContent>{{0x1000, Bytes({1, 2, 3})}}));
+}
+
+TEST(S3FileLoadTest, OpenAnswersFalseForNoFile)
+{
+    TTempDir dir;
+    TS3File file(dir.File("missing.s19"));
+    EXPECT_FALSE(file.Open());
+    EXPECT_EQ(file.Mode, 0);
+}
+
+TEST(S3FileRoundTripTest, ReadWriteReadKeepsEveryByteAtItsAddress)
+{
+    const std::vector<TPageContent> image = {
+        {0x08000000, Counting(1024)}, {0x08000400, Counting(300, 7)}, {0x00000010, Counting(5)},
+        {0xFFFFFFF0, Counting(40)},
+    };
+    const auto first = LoadS3(WriteS3(image));
+    EXPECT_EQ(Flatten(first), Flatten(image));
+    EXPECT_EQ(LoadS3(WriteS3(first)), first);
+}
+
+} // namespace
