@@ -16,7 +16,8 @@ inline constexpr THandle NoHandle = -1;
 bool IsFile(const std::string& path);
 
 // Opens an existing file for reading, shared for reading only: while it stays open, no text
-// file of this program can open the same file for writing, however its path is spelled.
+// file of this program can open the same file for writing, however its path is spelled. (On
+// Windows the system itself refuses every program that asks to write it.)
 bool OpenForReading(const std::string& path, THandle& handle, std::string& reason);
 // Reads up to size bytes; got is 0 at the end of the file.
 bool Read(THandle handle, char* buffer, std::size_t size, std::size_t& got, std::string& reason);
@@ -28,16 +29,16 @@ struct TReplacement {
     THandle Handle = NoHandle;
     std::string TargetPath; // the file that is replaced; a symbolic link is followed to it
     std::string TempPath;
-    unsigned Permissions = 0;
+    unsigned Permissions = 0; // the mode bits (POSIX) or attributes (Windows) the output gets
 };
 
 // Checks that path can be replaced (not empty, not a folder, not open for reading, writable)
 // and creates the temporary file. Nothing at path is touched.
 bool BeginReplace(const std::string& path, TReplacement& replacement, std::string& reason);
 bool Write(THandle handle, const char* data, std::size_t size, std::string& reason);
-// Syncs the temporary file to disk, gives it the permissions of the file it replaces, closes it
-// and renames it over the target. On failure the temporary file is removed and the target is
-// left as it was.
+// Syncs the temporary file to disk, gives it the permissions or attributes of the file it
+// replaces, closes it and renames it over the target. On failure the temporary file is removed and
+// the target is left as it was.
 bool CommitReplace(TReplacement& replacement, std::string& reason);
 // Closes and removes the temporary file; the target stays as it was.
 void AbandonReplace(TReplacement& replacement) noexcept;

@@ -46,6 +46,10 @@ class InteropTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+#ifdef _WIN32
+        GTEST_SKIP() << "srec_cat and objcopy are the build host's Linux programs; a Windows "
+                        "build has no copy of them to run";
+#endif
         if (!HaveTool("srec_cat") || !HaveTool("objcopy"))
             GTEST_SKIP() << "srec_cat or objcopy is not installed";
         WriteBytes(Dir.File("image.bin"), AsString(Binary));

@@ -3,20 +3,50 @@
 #include "runtime/FileSystem.h"
 #include "runtime/TextFile.h"
 
+#include "MessageOf.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <functional>
+
+#ifdef _WIN32
+#include "runtime/WindowsText.h"
+#include <windows.h>
+#else
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The reasons a failure message ends with, in the system's own words. POSIX texts are fixed;
+// Windows takes them from its message table, whose wording differs between Windows, Wine and
+// the user's language, so the test asks it for the text of the error code it expects.
+struct TReasons {
+    std::string NoSuchFile;
+    std::string NoSuchFolder;
+    std::string EmptyName;
+    std::string IsAFolder;
+    std::string OpenForReading;
+    std::string IoError;
+};
+
+#ifdef _WIN32
+const TReasons Reason{
+    SystemErrorText(ERROR_FILE_NOT_FOUND),    SystemErrorText(ERROR_PATH_NOT_FOUND),
+    SystemErrorText(ERROR_PATH_NOT_FOUND),    "Is a directory",
+    SystemErrorText(ERROR_SHARING_VIOLATION), SystemErrorText(ERROR_IO_DEVICE)};
+#else
+const TReasons Reason{"No such file or directory",    "No such file or directory",
+                      "No such file or directory",    "Is a directory",
+                      "The file is open for reading", "Input/output error"};
+#endif
 
 std::vector<std::string> ReadAllLines(const std::string& path)
 {
@@ -96,29 +126,22 @@ TEST(TextFileWriteTest, EndsEveryLineWithCrLf)
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.txt"});
 }
 
-std::string MessageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const EInOutError& error) {
-        return error.Message;
-    }
-    return "no EInOutError";
-}
-
 TEST(TextFileErrorTest, MessagesNameTheOperationThePathAndTheReason)
 {
     TTempDir dir;
     const std::string missing = dir.File("missing.hex");
     EXPECT_EQ(MessageOf([&] { TTextFile(missing).Reset(); }),
-              "Cannot open file \"" + missing + "\": No such file or directory");
+              "Cannot open file \"" + missing + "\": " + Reason.NoSuchFile);
     EXPECT_EQ(MessageOf([&] { TTextFile("").Rewrite(); }),
-              "Cannot create file \"\": No such file or directory");
-    EXPECT_EQ(MessageOf([&] { TTextFile(dir.Path().string()).Rewrite(); }),
-              "Cannot create file \"" + dir.Path().string() + "\": Is a directory");
+              "Cannot create file \"\": " + Reason.EmptyName);
+    const std::string folder = Utf8Of(dir.Path());
+    EXPECT_EQ(MessageOf([&] { TTextFile(folder).Rewrite(); }),
+              "Cannot create file \"" + folder + "\": " + Reason.IsAFolder);
+    EXPECT_EQ(MessageOf([&] { TTextFile(folder).Reset(); }),
+              "Cannot open file \"" + folder + "\": " + Reason.IsAFolder);
     const std::string inMissingFolder = dir.File("no/such/out.s19");
     EXPECT_EQ(MessageOf([&] { TTextFile(inMissingFolder).Rewrite(); }),
-              "Cannot create file \"" + inMissingFolder + "\": No such file or directory");
+              "Cannot create file \"" + inMissingFolder + "\": " + Reason.NoSuchFolder);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
 }
 
@@ -128,26 +151,69 @@ TEST(TextFileSharingTest, AFileOpenForReadingCannotBeWrittenUnderAnyOfItsNames)
     fs::create_directory(dir.Path() / "sub");
     const std::string path = dir.File("data.hex");
     WriteBytes(path, "keep\r\n");
-    fs::create_symlink(path, dir.File("link.hex"));
-    fs::create_hard_link(path, dir.File("hard.hex"));
+    fs::create_hard_link(PathFromUtf8(path), dir.Path() / "hard.hex");
+    std::vector<std::string> aliases{path, dir.File("sub/../data.hex"), dir.File("hard.hex")};
+#ifdef _WIN32
+    aliases.push_back(dir.File("DATA.HEX")); // names are not case-sensitive
+#else
+    // Only here: creating a symbolic link on Windows needs a privilege that users rarely have.
+    fs::create_symlink(path, dir.Path() / "link.hex");
+    aliases.push_back(dir.File("link.hex"));
+#endif
 
     TTextFile reader(path);
     reader.Reset();
-    for (const std::string& alias : {path, dir.File("sub/../data.hex"), dir.File("link.hex"),
-                                     dir.File("hard.hex")}) {
+    TTextFile secondReader(dir.File("hard.hex"));
+    secondReader.Reset();
+    for (const std::string& alias : aliases) {
         SCOPED_TRACE(alias);
         TTextFile writer(alias);
         EXPECT_EQ(MessageOf([&] { writer.Rewrite(); }),
-                  "Cannot create file \"" + alias + "\": The file is open for reading");
+                  "Cannot create file \"" + alias + "\": " + Reason.OpenForReading);
     }
     EXPECT_EQ(ReadBytes(path), "keep\r\n");
 
     reader.Close();
+    secondReader.Close();
     TTextFile writer(path);
     writer.Rewrite();
     writer.WriteLn("new");
     writer.Close();
     EXPECT_EQ(ReadBytes(path), "new\r\n");
+}
+
+std::vector<std::string> NamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(PathFromUtf8(folder)))
+        names.push_back(Utf8Of(entry.path().filename()));
+    return names;
+}
+
+// Paths are UTF-8 strings; the file on disk carries the very characters given, blanks included.
+TEST(TextFileNameTest, NonAsciiNamesAndBlanksWork)
+{
+    TTempDir dir;
+    const std::string folder = dir.File("mes données");
+    const std::string path = folder + "/fïrmwäre ü.hex";
+    fs::create_directory(PathFromUtf8(folder));
+    EXPECT_FALSE(FileExists(path));
+    for (const char* content : {"first", "second"}) {
+        TTextFile writer(path);
+        writer.Rewrite();
+        writer.WriteLn(content);
+        writer.Close();
+        EXPECT_EQ(ReadAllLines(path), std::vector<std::string>{content});
+    }
+    EXPECT_TRUE(FileExists(path));
+    EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"fïrmwäre ü.hex"});
+
+    TTextFile reader(path);
+    reader.Reset();
+    EXPECT_EQ(MessageOf([&] { TTextFile(path).Rewrite(); }),
+              "Cannot create file \"" + path + "\": " + Reason.OpenForReading);
+    reader.Close();
+    EXPECT_EQ(ReadBytes(path), "second\r\n");
 }
 
 TEST(TextFileReplaceTest, TargetChangesOnlyAtASuccessfulClose)
@@ -173,6 +239,10 @@ TEST(TextFileReplaceTest, TargetChangesOnlyAtASuccessfulClose)
 
 TEST(TextFileReplaceTest, KeepsPermissionsAndSymbolicLinks)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permission bits and symbolic links; on Windows the replace keeps the "
+                    "file's attributes instead (WindowsFileTest)";
+#else
     TTempDir dir;
     const std::string real = dir.File("real.hex");
     WriteBytes(real, "old\r\n");
@@ -189,7 +259,10 @@ TEST(TextFileReplaceTest, KeepsPermissionsAndSymbolicLinks)
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link.hex", "real.hex"}));
+#endif
 }
+
+#ifndef _WIN32
 
 // Sets a file-size limit for the life of the object; SIGXFSZ is ignored so that an oversized
 // write fails with EFBIG instead of ending the process.
@@ -214,8 +287,14 @@ private:
     void (*PreviousHandler)(int) = nullptr;
 };
 
+#endif
+
 TEST(TextFileReplaceTest, AWriteThatFailsPartWayLeavesTheTargetAsItWas)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a file-size limit (setrlimit), which Windows does not have; injected "
+                    "write failures cover this path there";
+#else
     TTempDir dir;
     const std::string path = dir.File("out.hex");
     const std::string original = "original content\r\n";
@@ -234,7 +313,10 @@ TEST(TextFileReplaceTest, AWriteThatFailsPartWayLeavesTheTargetAsItWas)
     EXPECT_EQ(message, "Cannot write file \"" + path + "\": File too large");
     EXPECT_EQ(ReadBytes(path), original);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.hex"});
+#endif
 }
+
+#ifndef _WIN32
 
 // Runs check as an ordinary user: root may write into any folder. Answers what check answered.
 bool AsOrdinaryUser(const std::function<bool()>& check)
@@ -251,8 +333,14 @@ bool AsOrdinaryUser(const std::function<bool()>& check)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+#endif
+
 TEST(TextFileReplaceTest, AnUnwritableFolderFailsAtCreation)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a folder this process may not write: POSIX permissions and a switch to "
+                    "another user id (fork, setuid); Wine does not enforce Windows access rights";
+#else
     TTempDir dir;
     fs::create_directory(dir.Path() / "locked");
     fs::permissions(dir.Path() / "locked", fs::perms::owner_read | fs::perms::owner_exec |
@@ -263,6 +351,7 @@ TEST(TextFileReplaceTest, AnUnwritableFolderFailsAtCreation)
                "Cannot create file \"" + path + "\": Permission denied";
     }));
     EXPECT_TRUE(fs::is_empty(dir.Path() / "locked"));
+#endif
 }
 
 struct TFaultCase {
@@ -291,7 +380,8 @@ TEST(TextFileReplaceTest, EveryInjectedOutputFailureRaisesAndLeavesTheTargetAsIt
             file.Close();
         });
         FaultInjection::Clear();
-        EXPECT_NE(message.find("\"" + path + "\": Input/output error"), std::string::npos) << message;
+        EXPECT_NE(message.find("\"" + path + "\": " + Reason.IoError), std::string::npos)
+            << message;
         EXPECT_EQ(ReadBytes(path), "before\r\n");
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.s19"});
     }
@@ -306,7 +396,7 @@ TEST(TextFileReadTest, AnInjectedReadFailureRaises)
     FaultInjection::FailAt(FaultInjection::TOsCall::Read, 1);
     const std::string message = MessageOf([&] { file.Eof(); });
     FaultInjection::Clear();
-    EXPECT_EQ(message, "Cannot read file \"" + dir.File("in.hex") + "\": Input/output error");
+    EXPECT_EQ(message, "Cannot read file \"" + dir.File("in.hex") + "\": " + Reason.IoError);
 }
 
 TEST(FileExistsTest, OnlyFilesThatAreNotFolders)
@@ -315,7 +405,7 @@ TEST(FileExistsTest, OnlyFilesThatAreNotFolders)
     WriteBytes(dir.File("a.hex"), "");
     EXPECT_TRUE(FileExists(dir.File("a.hex")));
     EXPECT_FALSE(FileExists(dir.File("b.hex")));
-    EXPECT_FALSE(FileExists(dir.Path().string()));
+    EXPECT_FALSE(FileExists(Utf8Of(dir.Path())));
     EXPECT_FALSE(FileExists(""));
 }
 

@@ -1,4 +1,5 @@
 // Helpers for tests that work with real files: a private folder and whole-file reads and writes.
+// Every path given or answered as a std::string is UTF-8, as the program's own paths are.
 #pragma once
 
 #include <filesystem>
@@ -22,6 +23,9 @@ public:
 private:
     std::filesystem::path Root;
 };
+
+std::filesystem::path PathFromUtf8(const std::string& utf8);
+std::string Utf8Of(const std::filesystem::path& path);
 
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);

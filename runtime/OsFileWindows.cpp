@@ -1,0 +1,320 @@
+// Windows version of the text file's operating-system calls. Paths arrive as UTF-8 and go to the
+// wide-character calls; reasons come from the system's message table. Sharing is the system's
+// own: a file open for reading is shared for reading only, so no program can open it for
+// writing until it is closed.
+#include "runtime/OsFile.h"
+
+#include "runtime/FaultInjection.h"
+#include "runtime/WindowsText.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace OsFile {
+namespace {
+
+using FaultInjection::TOsCall;
+
+// Windows has no error code that says this; the text is the one the program gives everywhere.
+constexpr const char* IsAFolder = "Is a directory";
+
+// The attributes a replacement carries over; the others describe how a file is stored, or are
+// refused by the time the output is written (read-only).
+constexpr DWORD CarriedAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                    FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
+                                    FILE_ATTRIBUTE_OFFLINE;
+
+// The most bytes handed to one ReadFile or WriteFile call, whose sizes are 32-bit.
+constexpr std::size_t LargestTransfer = 1u << 30;
+
+bool Fail(std::string& reason, DWORD error = GetLastError())
+{
+    reason = SystemErrorText(error);
+    return false;
+}
+
+bool FailAsFolder(std::string& reason)
+{
+    reason = IsAFolder;
+    return false;
+}
+
+// Each system call that can be made to fail goes through one of these.
+bool Injected(TOsCall call)
+{
+    if (!FaultInjection::ShouldFail(call))
+        return false;
+    SetLastError(ERROR_IO_DEVICE);
+    return true;
+}
+
+HANDLE SysOpen(const std::wstring& path, DWORD access, DWORD share, DWORD disposition, DWORD flags)
+{
+    if (Injected(TOsCall::Open))
+        return INVALID_HANDLE_VALUE;
+    return CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
+}
+
+bool SysRead(HANDLE file, char* buffer, DWORD size, DWORD& got)
+{
+    return !Injected(TOsCall::Read) && ReadFile(file, buffer, size, &got, nullptr);
+}
+
+bool SysWrite(HANDLE file, const char* data, DWORD size, DWORD& done)
+{
+    return !Injected(TOsCall::Write) && WriteFile(file, data, size, &done, nullptr);
+}
+
+bool SysSync(HANDLE file)
+{
+    return !Injected(TOsCall::Sync) && FlushFileBuffers(file);
+}
+
+bool SysClose(HANDLE file)
+{
+    if (Injected(TOsCall::Close)) {
+        CloseHandle(file);
+        SetLastError(ERROR_IO_DEVICE);
+        return false;
+    }
+    return CloseHandle(file);
+}
+
+HANDLE ToHandle(THandle handle)
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+THandle FromHandle(HANDLE handle)
+{
+    return reinterpret_cast<THandle>(handle);
+}
+
+bool ToWide(const std::string& path, std::wstring& wide, std::string& reason)
+{
+    return WideFromUtf8(path, wide) || Fail(reason, ERROR_NO_UNICODE_TRANSLATION);
+}
+
+// A wide path the program made itself from valid UTF-8.
+std::wstring Wide(const std::string& path)
+{
+    std::wstring wide;
+    WideFromUtf8(path, wide);
+    return wide;
+}
+
+bool IsFolder(DWORD attributes)
+{
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The path of the file an open handle names, with every link resolved; fallback when the system
+// cannot tell.
+std::wstring FinalPathOf(HANDLE file, const std::wstring& fallback)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD length =
+            GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0)
+            return fallback;
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length);
+    }
+    return fallback;
+}
+
+// A name for the temporary file of target, in target's own folder so that the replace is a rename
+// within one volume: ".<name>.ombrelune-<process>-<n>".
+std::wstring TemporaryNameFor(const std::wstring& target, unsigned serial)
+{
+    std::size_t nameStart = target.find_last_of(L"\\/");
+    if (nameStart == std::wstring::npos)
+        nameStart = (target.size() >= 2 && target[1] == L':') ? 2 : 0;
+    else
+        ++nameStart;
+    return target.substr(0, nameStart) + L"." + target.substr(nameStart) + L".ombrelune-" +
+           std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(serial);
+}
+
+// The file a replacement writes (path itself, or for a link the file it names) and its attributes
+// (0 for a new file). Asks the system, by opening the target for writing, every question that
+// decides whether it can be replaced: a file that any program holds open for reading and a file
+// the user may not write fail here, before anything is written. A read-only file is refused by
+// its attribute, as the replace call would refuse it: not every file system enforces the
+// attribute on an open (Wine's, for one, when it runs as root).
+bool CheckReplaceable(const std::wstring& path, std::wstring& target, DWORD& attributes,
+                      std::string& reason)
+{
+    attributes = GetFileAttributesW(path.c_str());
+    if (IsFolder(attributes))
+        return FailAsFolder(reason);
+    target = path;
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        attributes = 0;
+        return true;
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return Fail(reason, ERROR_ACCESS_DENIED);
+    const HANDLE probe = CreateFileW(path.c_str(), GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+        return Fail(reason);
+    target = FinalPathOf(probe, path);
+    CloseHandle(probe);
+    attributes = GetFileAttributesW(target.c_str());
+    attributes = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes & CarriedAttributes;
+    return true;
+}
+
+// Puts the finished temporary file in place of the target. An existing target goes through the
+// system's replace call, which gives the new file the security and creation time of the one it
+// replaces; its attributes are given beforehand, as not every version of the call carries them
+// over. A new target is a plain rename, written through to disk. keptTemporary
+// turns true in the one case where the system has already removed the target but could not move
+// the new file in: the temporary file then holds the only copy of the output and stays.
+bool PutInPlace(const std::wstring& temporary, const std::wstring& target, bool& keptTemporary)
+{
+    keptTemporary = false;
+    if (Injected(TOsCall::Rename))
+        return false;
+    if (ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                     nullptr, nullptr))
+        return true;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+        SetLastError(error);
+        return false;
+    }
+    if (MoveFileExW(temporary.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    keptTemporary = error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+    return false;
+}
+
+} // namespace
+
+bool IsFile(const std::string& path)
+{
+    std::wstring wide;
+    if (path.empty() || !WideFromUtf8(path, wide))
+        return false;
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !IsFolder(attributes);
+}
+
+bool OpenForReading(const std::string& path, THandle& handle, std::string& reason)
+{
+    std::wstring wide;
+    if (!ToWide(path, wide, reason))
+        return false;
+    const HANDLE file =
+        SysOpen(wide, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return IsFolder(GetFileAttributesW(wide.c_str())) ? FailAsFolder(reason)
+                                                          : Fail(reason, error);
+    }
+    handle = FromHandle(file);
+    return true;
+}
+
+bool Read(THandle handle, char* buffer, std::size_t size, std::size_t& got, std::string& reason)
+{
+    DWORD done = 0;
+    if (!SysRead(ToHandle(handle), buffer, static_cast<DWORD>(std::min(size, LargestTransfer)),
+                 done))
+        return Fail(reason);
+    got = done;
+    return true;
+}
+
+bool CloseReading(THandle handle, std::string& reason)
+{
+    return SysClose(ToHandle(handle)) || Fail(reason);
+}
+
+bool BeginReplace(const std::string& path, TReplacement& replacement, std::string& reason)
+{
+    if (path.empty())
+        return Fail(reason, ERROR_PATH_NOT_FOUND);
+    std::wstring wide;
+    std::wstring target;
+    DWORD attributes = 0;
+    if (!ToWide(path, wide, reason) || !CheckReplaceable(wide, target, attributes, reason))
+        return false;
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring temporary = TemporaryNameFor(target, ++serial);
+        const HANDLE file = SysOpen(temporary, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+        if (file != INVALID_HANDLE_VALUE) {
+            replacement = {FromHandle(file), Utf8FromWide(target), Utf8FromWide(temporary),
+                           attributes};
+            return true;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            return Fail(reason);
+    }
+    return Fail(reason, ERROR_FILE_EXISTS);
+}
+
+bool Write(THandle handle, const char* data, std::size_t size, std::string& reason)
+{
+    while (size > 0) {
+        DWORD done = 0;
+        if (!SysWrite(ToHandle(handle), data, static_cast<DWORD>(std::min(size, LargestTransfer)),
+                      done))
+            return Fail(reason);
+        data += done;
+        size -= done;
+    }
+    return true;
+}
+
+bool CommitReplace(TReplacement& replacement, std::string& reason)
+{
+    const HANDLE file = ToHandle(std::exchange(replacement.Handle, NoHandle));
+    bool done = SysSync(file);
+    DWORD error = GetLastError();
+    if (!SysClose(file) && done) {
+        done = false;
+        error = GetLastError();
+    }
+    const std::wstring temporary = Wide(replacement.TempPath);
+    if (done && replacement.Permissions != 0 &&
+        !SetFileAttributesW(temporary.c_str(), replacement.Permissions)) {
+        done = false;
+        error = GetLastError();
+    }
+    bool keptTemporary = false;
+    if (done && !PutInPlace(temporary, Wide(replacement.TargetPath), keptTemporary)) {
+        done = false;
+        error = GetLastError();
+    }
+    if (done)
+        return true;
+    Fail(reason, error);
+    if (keptTemporary)
+        reason += "; the output is kept in \"" + replacement.TempPath + "\"";
+    else
+        DeleteFileW(temporary.c_str());
+    return false;
+}
+
+void AbandonReplace(TReplacement& replacement) noexcept
+{
+    if (replacement.Handle == NoHandle)
+        return;
+    CloseHandle(ToHandle(std::exchange(replacement.Handle, NoHandle)));
+    DeleteFileW(Wide(replacement.TempPath).c_str());
+}
+
+} // namespace OsFile

@@ -1,0 +1,107 @@
+// What the text file does on Windows alone: the system's own sharing, attributes and read-only
+// files, and names that cannot be handed to the wide-character calls.
+#include "runtime/FileSystem.h"
+#include "runtime/TextFile.h"
+#include "runtime/WindowsText.h"
+
+#include "MessageOf.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+namespace {
+
+std::wstring WidePath(const std::string& path)
+{
+    return PathFromUtf8(path).wstring();
+}
+
+void Write(const std::string& path, const std::string& line)
+{
+    TTextFile file(path);
+    file.Rewrite();
+    file.WriteLn(line);
+    file.Close();
+}
+
+TEST(WindowsFileTest, AFileOpenForReadingIsRefusedToEveryWriter)
+{
+    TTempDir dir;
+    const std::string path = dir.File("data.hex");
+    WriteBytes(path, "keep\r\n");
+    TTextFile reader(path);
+    reader.Reset();
+
+    const HANDLE writer = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = GetLastError();
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    if (writer != INVALID_HANDLE_VALUE)
+        CloseHandle(writer);
+
+    const HANDLE otherReader = CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(otherReader, INVALID_HANDLE_VALUE) << "reading stays shared";
+    CloseHandle(otherReader);
+    reader.Close();
+    EXPECT_EQ(ReadBytes(path), "keep\r\n");
+}
+
+TEST(WindowsFileTest, ReplacingKeepsTheAttributesOfTheReplacedFile)
+{
+    TTempDir dir;
+    const std::string path = dir.File("out.s19");
+    WriteBytes(path, "old\r\n");
+    ASSERT_TRUE(SetFileAttributesW(WidePath(path).c_str(), FILE_ATTRIBUTE_HIDDEN));
+
+    Write(path, "new");
+
+    EXPECT_EQ(ReadBytes(path), "new\r\n");
+    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+    EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.s19"});
+}
+
+TEST(WindowsFileTest, AReadOnlyFileFailsAtCreationAndStaysAsItWas)
+{
+    TTempDir dir;
+    const std::string path = dir.File("out.hex");
+    WriteBytes(path, "old\r\n");
+    ASSERT_TRUE(SetFileAttributesW(WidePath(path).c_str(), FILE_ATTRIBUTE_READONLY));
+
+    EXPECT_EQ(MessageOf([&] { TTextFile(path).Rewrite(); }),
+              "Cannot create file \"" + path + "\": " + SystemErrorText(ERROR_ACCESS_DENIED));
+
+    EXPECT_EQ(ReadBytes(path), "old\r\n");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.hex"});
+    SetFileAttributesW(WidePath(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(WindowsFileTest, ANameThatIsNotUtf8IsRefused)
+{
+    TTempDir dir;
+    const std::string path = dir.File("bad") + "\xFF.hex";
+    const std::string reason = SystemErrorText(ERROR_NO_UNICODE_TRANSLATION);
+    EXPECT_EQ(MessageOf([&] { TTextFile(path).Rewrite(); }),
+              "Cannot create file \"" + path + "\": " + reason);
+    EXPECT_EQ(MessageOf([&] { TTextFile(path).Reset(); }),
+              "Cannot open file \"" + path + "\": " + reason);
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+}
+
+TEST(WindowsFileTest, SystemErrorTextIsOneCleanLine)
+{
+    const std::string text = SystemErrorText(ERROR_FILE_NOT_FOUND);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find("System error"), std::string::npos) << text;
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.back(), '.');
+    EXPECT_EQ(SystemErrorText(0x2FFFFFFF), "System error 805306367");
+}
+
+} // namespace
