@@ -2,6 +2,8 @@
 # Installs what is missing, builds with warnings as errors, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
+# ./test.sh --windows: the Windows build, tested under Wine.
+[ "${1:-}" = "--windows" ] && exec scripts/test-windows.sh
 . scripts/packages.sh
 scripts/install-deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 

@@ -1,0 +1,40 @@
+# Converts the fixtures, both ways, with the cross-built ombrelune-cli under the emulator and with
+# the build host's ombrelune-cli, and fails unless every output is byte-identical. One input has
+# non-ASCII characters and a blank in its name: names must reach the program intact.
+# Defines: EMULATOR (a |-separated command), CLI, HOST_CLI, DATA (the fixtures), WORK (a folder).
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+foreach(fixture sample.hex sample.srec sample.hex.s19 sample.srec.hex)
+  file(COPY "${DATA}/${fixture}" DESTINATION "${WORK}")
+endforeach()
+file(COPY_FILE "${DATA}/sample.hex" "${WORK}/fïrmwäre ü.hex")
+
+set(cases hex2srec sample.hex srec2hex sample.srec srec2hex sample.hex.s19 hex2srec
+          sample.srec.hex hex2srec "fïrmwäre ü.hex")
+list(LENGTH cases length)
+math(EXPR last "${length} - 1")
+foreach(at RANGE 0 ${last} 2)
+  math(EXPR next "${at} + 1")
+  list(GET cases ${at} command)
+  list(GET cases ${next} input)
+  foreach(side host windows)
+    if(side STREQUAL "host")
+      set(program "${HOST_CLI}")
+    else()
+      set(program ${emulator} "${CLI}")
+    endif()
+    execute_process(COMMAND ${program} ${command} "${input}" "${input}.${side}"
+                    WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status ERROR_VARIABLE errors)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "${side}: ${command} \"${input}\" failed (${status}): ${errors}")
+    endif()
+  endforeach()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${input}.host" "${input}.windows"
+                  WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE differ)
+  if(NOT differ EQUAL 0)
+    message(FATAL_ERROR "${command} \"${input}\": the two builds wrote different bytes")
+  endif()
+  file(SIZE "${WORK}/${input}.host" size)
+  message(STATUS "${command} \"${input}\": ${size} bytes, identical")
+endforeach()
