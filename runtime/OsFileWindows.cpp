@@ -177,9 +177,9 @@ bool CheckReplaceable(const std::wstring& path, std::wstring& target, DWORD& att
 // Puts the finished temporary file in place of the target. An existing target goes through the
 // system's replace call, which gives the new file the security and creation time of the one it
 // replaces; its attributes are given beforehand, as not every version of the call carries them
-// over. A new target is a plain rename, written through to disk. keptTemporary
-// turns true in the one case where the system has already removed the target but could not move
-// the new file in: the temporary file then holds the only copy of the output and stays.
+// over. A new target is a plain rename, written through to disk. keptTemporary turns true in the
+// one case where the system has already removed the target but could not move the new file in:
+// the temporary file then holds the only copy of the output and stays.
 bool PutInPlace(const std::wstring& temporary, const std::wstring& target, bool& keptTemporary)
 {
     keptTemporary = false;

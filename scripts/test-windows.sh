@@ -23,7 +23,8 @@ cmake -S . -B "$build" --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w
 cmake --build "$build" -j "$(nproc)"
 
 # With the command line in the tree, its Windows build is compared with the build host's.
-if cmake --build "$build" --target help | grep -q ' ombrelune-cli$'; then
+targets=$(cmake --build "$build" --target help)
+if grep -q ' ombrelune-cli$' <<<"$targets"; then
   scripts/install-deps.sh "${BUILD_PACKAGES[@]}"
   cmake -S . -B "$host_build" "${configure[@]}" >/dev/null
   cmake --build "$host_build" -j "$(nproc)" --target ombrelune-cli

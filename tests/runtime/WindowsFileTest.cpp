@@ -51,18 +51,23 @@ TEST(WindowsFileTest, AFileOpenForReadingIsRefusedToEveryWriter)
     EXPECT_EQ(ReadBytes(path), "keep\r\n");
 }
 
+bool IsHidden(const std::string& path)
+{
+    return (GetFileAttributesW(WidePath(path).c_str()) & FILE_ATTRIBUTE_HIDDEN) != 0;
+}
+
 TEST(WindowsFileTest, ReplacingKeepsTheAttributesOfTheReplacedFile)
 {
     TTempDir dir;
     const std::string path = dir.File("out.s19");
-    WriteBytes(path, "old\r\n");
+    Write(path, "old");
+    EXPECT_FALSE(IsHidden(path)) << "a new file takes nothing from its temporary file";
     ASSERT_TRUE(SetFileAttributesW(WidePath(path).c_str(), FILE_ATTRIBUTE_HIDDEN));
 
     Write(path, "new");
 
     EXPECT_EQ(ReadBytes(path), "new\r\n");
-    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
-    EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_TRUE(IsHidden(path));
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.s19"});
 }
 
