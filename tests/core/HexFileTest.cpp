@@ -1,12 +1,14 @@
 #include "core/HexFile.h"
 #include "runtime/Exception.h"
 
-#include "PageHelpers.h"
-#include "TempDir.h"
+#include "FileHelpers.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+const auto LoadHex = LoadWith<THexFile>;
+const auto WriteHex = WriteWith<THexFile>;
 
 struct THexRecCase {
     const char* Line;
@@ -71,16 +73,6 @@ TEST(HexRecTest, FormatsCountAndChecksumForItsType)
     EXPECT_EQ(THexFile::FormatLine(record), ":00000001FF");
 }
 
-std::vector<TPageContent> LoadHex(const std::string& text)
-{
-    TTempDir dir;
-    WriteBytes(dir.File("in.hex"), text);
-    THexFile file(dir.File("in.hex"));
-    EXPECT_TRUE(file.Open());
-    EXPECT_EQ(file.Mode, 1);
-    return PagesOf(file);
-}
-
 struct THexLoadCase {
     const char* Name;
     std::string Text;
@@ -142,21 +134,6 @@ TEST(HexFileLoadTest, OpenAnswersFalseForNoFileOrAFolder)
     EXPECT_EQ(missing.Mode, 0);
     THexFile folder(dir.Path().string());
     EXPECT_FALSE(folder.Open());
-}
-
-// Writes the pages through Rewrite, WritePage and Close; answers the file's bytes.
-std::string WriteHex(const std::vector<TPageContent>& pages)
-{
-    TTempDir dir;
-    {
-        THexFile file(dir.File("out.hex"));
-        file.Rewrite();
-        for (const auto& page : pages)
-            EXPECT_TRUE(file.WritePage(*MakePage(page.Address, page.Bytes)));
-        file.Close();
-        EXPECT_EQ(file.Mode, 0);
-    }
-    return ReadBytes(dir.File("out.hex"));
 }
 
 struct THexWriteCase {

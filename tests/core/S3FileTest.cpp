@@ -2,12 +2,14 @@
 #include "runtime/Convert.h"
 #include "runtime/Exception.h"
 
-#include "PageHelpers.h"
-#include "TempDir.h"
+#include "FileHelpers.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+const auto LoadS3 = LoadWith<TS3File>;
+const auto WriteS3 = WriteWith<TS3File>;
 
 enum class TOutcome { Accepted, Rejected, Raises };
 
@@ -82,20 +84,6 @@ TEST(SRecTest, AddressSizeFollowsTheType)
     }
 }
 
-std::string WriteS3(const std::vector<TPageContent>& pages)
-{
-    TTempDir dir;
-    {
-        TS3File file(dir.File("out.s19"));
-        file.Rewrite();
-        for (const auto& page : pages)
-            EXPECT_TRUE(file.WritePage(*MakePage(page.Address, page.Bytes)));
-        file.Close();
-        EXPECT_EQ(file.Mode, 0);
-    }
-    return ReadBytes(dir.File("out.s19"));
-}
-
 std::string Digits(const std::vector<std::uint8_t>& bytes)
 {
     static const char hex[] = "0123456789ABCDEF";
@@ -151,16 +139,6 @@ TEST(S3FileWriteTest, WritePageBeforeRewriteWritesNothingAndAnUnclosedWriterIsAb
     }
     EXPECT_EQ(ReadBytes(dir.File("out.s19")), "precious\r\n");
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.s19"});
-}
-
-std::vector<TPageContent> LoadS3(const std::string& text)
-{
-    TTempDir dir;
-    WriteBytes(dir.File("in.s19"), text);
-    TS3File file(dir.File("in.s19"));
-    EXPECT_TRUE(file.Open());
-    EXPECT_EQ(file.Mode, 1);
-    return PagesOf(file);
 }
 
 struct TS3LoadCase {
