@@ -24,6 +24,15 @@ QFont WindowFont()
     return font;
 }
 
+void CentreOnScreen(QWidget* window)
+{
+    if (const QScreen* display = window->screen()) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(display->geometry().center());
+        window->move(frame.topLeft());
+    }
+}
+
 TForm::TForm(QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
@@ -52,11 +61,7 @@ void TForm::showEvent(QShowEvent* event)
     // Centred on the screen the first time it is shown; after that the user places it.
     if (!Positioned) {
         Positioned = true;
-        if (const QScreen* display = screen()) {
-            QRect area = rect();
-            area.moveCenter(display->geometry().center());
-            move(area.topLeft());
-        }
+        CentreOnScreen(this);
     }
     QWidget::showEvent(event);
 }

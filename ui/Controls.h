@@ -22,6 +22,9 @@ using TDropFileEvent = std::function<void(QObject* sender, const std::string& fi
 // character height of 13 pixels with no style. Every control uses its window's font.
 QFont WindowFont();
 
+// Moves a window so that its frame stands centred on its screen.
+void CentreOnScreen(QWidget* window);
+
 // A top-level window with a fixed-size dialog frame: a caption bar with a close box, no
 // minimise or maximise box, not resizable. Shown centred on the screen.
 class TForm : public QWidget {

@@ -1,11 +1,11 @@
 #include "ui/Dialogs.h"
 
 #include "ui/Application.h"
+#include "ui/Controls.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QScreen>
 #include <QShowEvent>
 
 namespace {
@@ -55,11 +55,7 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);
-        if (const QScreen* display = screen()) {
-            QRect area = rect();
-            area.moveCenter(display->geometry().center());
-            move(area.topLeft());
-        }
+        CentreOnScreen(this);
     }
 };
 
