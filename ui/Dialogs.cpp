@@ -105,6 +105,9 @@ public:
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::HideNameFilterDetails);
+        // Qt's own dialog everywhere: some desktops' native open dialogs refuse a name typed for
+        // a file that does not exist, and that name must be accepted.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
         const QStringList filters = NameFilters(filter);
         if (!filters.isEmpty()) {
             dialog.setNameFilters(filters);

@@ -203,11 +203,14 @@ TEST_F(MainWindowTest, TabVisitsEachPanelInOrderUpperPanelFirst)
     EXPECT_EQ(order, expected);
 }
 
-TEST_F(MainWindowTest, EnterClicksOnlyAFocusedButtonAndNothingIsTheDefault)
+TEST_F(MainWindowTest, EnterClicksOnlyAFocusedButtonAndNoButtonIsDefaultOrCancel)
 {
+    Form.show();
     QTest::keyClick(Form.edInputFileHex, Qt::Key_Return);
     QTest::keyClick(Form.edOutputFileHex, Qt::Key_Enter);
+    QTest::keyClick(Form.edInputFileSRec, Qt::Key_Escape);
     EXPECT_TRUE(Script.Calls.empty());
+    EXPECT_TRUE(Form.isVisible()) << "no button cancels the window";
 
     Script.AnswerMessageBox(IDOK);
     QTest::keyClick(Form.btConvertHex, Qt::Key_Return);

@@ -117,9 +117,9 @@ int main(int argc, char** argv)
                                  std::to_string(screenHeight) + " screen");
     XSizeHints hints;
     long supplied = 0;
-    if (!XGetWMNormalHints(display, *window, &hints, &supplied) ||
-        !(hints.flags & PMinSize) || !(hints.flags & PMaxSize) || hints.min_width != 455 ||
-        hints.max_width != 455 || hints.min_height != 392 || hints.max_height != 392)
+    if (!XGetWMNormalHints(display, *window, &hints, &supplied) || !(hints.flags & PMinSize) ||
+        !(hints.flags & PMaxSize) || hints.min_width != 455 || hints.max_width != 455 ||
+        hints.min_height != 392 || hints.max_height != 392)
         return Fail(program, "the window does not ask for a fixed size of 455 x 392");
 
     XEvent close = {};
