@@ -5,7 +5,7 @@ cd "$(dirname "$0")"
 # ./test.sh --windows: the Windows build, tested under Wine.
 [ "${1:-}" = "--windows" ] && exec scripts/test-windows.sh
 . scripts/packages.sh
-scripts/install-deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+scripts/install-deps.sh "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
 build=build
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DOMBRELUNE_WERROR=ON >/dev/null

@@ -1,5 +1,8 @@
 # The system packages each entry point needs, shared by run.sh and test.sh.
 BUILD_PACKAGES=(cmake g++ make libgtest-dev googletest qt6-base-dev)
-TEST_PACKAGES=(srecord binutils xvfb xauth)
+# What the window needs to show its text.
+RUN_PACKAGES=(fonts-dejavu-core)
+# A real X server for the window smoke test, and the tools that check the install and the package.
+TEST_PACKAGES=(srecord binutils xvfb xauth libx11-dev desktop-file-utils dpkg-dev)
 # The Windows build: MinGW-w64 compilers (posix threads variant), GoogleTest's sources, and Wine.
 WINDOWS_PACKAGES=(cmake make googletest g++-mingw-w64-x86-64-posix wine64)

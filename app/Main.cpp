@@ -1,0 +1,162 @@
+#include "app/Main.h"
+
+#include "runtime/FileSystem.h"
+
+TfmMain* fmMain = nullptr;
+
+namespace {
+
+const char* const ProgramName = "Ombrelune";
+
+} // namespace
+
+TfmMain::TfmMain(QWidget* owner) : TForm(owner)
+{
+    SetClientSize(455, 392);
+
+    GroupBox1 = new TGroupBox(this);
+    GroupBox1->setGeometry(0, 0, 455, 177);
+    GroupBox1->SetCaption("Intel Hex to Motorola SRec");
+    Label1 = new TLabel(GroupBox1);
+    Label1->move(16, 24);
+    Label1->SetCaption("Input HEX file:");
+    Label2 = new TLabel(GroupBox1);
+    Label2->move(16, 80);
+    Label2->SetCaption("Output SREC file:");
+    edInputFileHex = new TEdit(GroupBox1);
+    edInputFileHex->setGeometry(12, 48, 405, 24);
+    edOutputFileSRec = new TEdit(GroupBox1);
+    edOutputFileSRec->setGeometry(12, 104, 433, 24);
+    btConvertHex = new TButton(GroupBox1);
+    btConvertHex->setGeometry(136, 136, 169, 33);
+    btConvertHex->SetCaption("Convert");
+    btConvertHex->Tag = 1;
+    btOpenFileHex = new TButton(GroupBox1);
+    btOpenFileHex->setGeometry(416, 48, 33, 25);
+    btOpenFileHex->SetCaption("...");
+    btOpenFileHex->Tag = 1;
+
+    GroupBox2 = new TGroupBox(this);
+    GroupBox2->setGeometry(0, 215, 455, 177);
+    GroupBox2->SetCaption("Motorola SRec to Intel Hex");
+    Label3 = new TLabel(GroupBox2);
+    Label3->move(16, 24);
+    Label3->SetCaption("Input SREC file:");
+    Label4 = new TLabel(GroupBox2);
+    Label4->move(16, 80);
+    Label4->SetCaption("Output HEX file:");
+    edInputFileSRec = new TEdit(GroupBox2);
+    edInputFileSRec->setGeometry(12, 48, 405, 24);
+    edOutputFileHex = new TEdit(GroupBox2);
+    edOutputFileHex->setGeometry(12, 104, 433, 24);
+    btConvertSRec = new TButton(GroupBox2);
+    btConvertSRec->setGeometry(136, 136, 169, 33);
+    btConvertSRec->SetCaption("Convert");
+    btConvertSRec->Tag = 2;
+    btOpenSRecFile = new TButton(GroupBox2);
+    btOpenSRecFile->setGeometry(416, 48, 33, 25);
+    btOpenSRecFile->SetCaption("...");
+    btOpenSRecFile->Tag = 2;
+
+    OpenDialog1 = new TOpenDialog(this);
+
+    SetTabOrder({edInputFileHex, edOutputFileSRec, btConvertHex, btOpenFileHex, edInputFileSRec,
+                 edOutputFileHex, btConvertSRec, btOpenSRecFile});
+
+    btConvertHex->OnClick = [this](QObject* sender) { btConvertHexClick(sender); };
+    btConvertSRec->OnClick = [this](QObject* sender) { btConvertHexClick(sender); };
+    btOpenFileHex->OnClick = [this](QObject* sender) { btOpenFileHexClick(sender); };
+    btOpenSRecFile->OnClick = [this](QObject* sender) { btOpenFileHexClick(sender); };
+    const auto dropFile = [this](QObject* sender, const std::string& fileName) {
+        GroupBoxDropFile(sender, fileName);
+    };
+    GroupBox1->OnDropFile = dropFile;
+    GroupBox2->OnDropFile = dropFile;
+
+    Panels[0] = {edInputFileHex, edOutputFileSRec, "s19", "Intel HEX (*.hex)|*hex",
+                 TDirection::HexToSRec};
+    Panels[1] = {edInputFileSRec, edOutputFileHex, "hex",
+                 "Motorola SRec (*.srec;*.s19)|*.srec;*.s19", TDirection::SRecToHex};
+
+    FormCreate(this);
+}
+
+void TfmMain::FormCreate(QObject*)
+{
+    SetCaption(ProgramName);
+}
+
+const TfmMain::TPanel* TfmMain::PanelOf(int tag) const
+{
+    if (tag == 1 || tag == 2)
+        return &Panels[tag - 1];
+    return nullptr;
+}
+
+void TfmMain::btOpenFileHexClick(QObject* sender)
+{
+    if (const auto* button = dynamic_cast<TButton*>(sender))
+        SelectFiles(button->Tag);
+}
+
+void TfmMain::btConvertHexClick(QObject* sender)
+{
+    if (const auto* button = dynamic_cast<TButton*>(sender))
+        Convert(button->Tag);
+}
+
+void TfmMain::GroupBoxDropFile(QObject* sender, const std::string& fileName)
+{
+    if (sender == GroupBox1)
+        TakeInputFile(Panels[0], fileName);
+    else if (sender == GroupBox2)
+        TakeInputFile(Panels[1], fileName);
+}
+
+void TfmMain::SelectFiles(int tag)
+{
+    const TPanel* panel = PanelOf(tag);
+    if (!panel)
+        return;
+    OpenDialog1->Filter = panel->Filter;
+    if (!OpenDialog1->Execute())
+        return;
+    TakeInputFile(*panel, OpenDialog1->FileName);
+}
+
+void TfmMain::TakeInputFile(const TPanel& panel, const std::string& fileName)
+{
+    panel.Input->SetText(fileName);
+    panel.Output->SetText(MakeOutputName(fileName, panel.Extension));
+}
+
+void TfmMain::Convert(int tag)
+{
+    const TPanel* panel = PanelOf(tag);
+    if (!panel)
+        return;
+    const std::string inputPath = panel->Input->Text();
+    const std::string outputPath = panel->Output->Text();
+    if (!FileExists(inputPath)) {
+        MessageBox(this, "File " + inputPath + " is not exists", ProgramName, MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (FileExists(outputPath) &&
+        MessageBox(this, "File " + outputPath + " already exists\rDo you want rewrite it?",
+                   ProgramName, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    if (!ConvertFile(panel->Direction, inputPath, outputPath)) {
+        MessageBox(this, "Opening file " + inputPath + " is failed", ProgramName,
+                   MB_OK | MB_ICONERROR);
+        return;
+    }
+    ShowMessage("Done");
+}
+
+std::string MakeOutputName(const std::string& path, const std::string& extension)
+{
+    const std::size_t fullStop = path.rfind('.');
+    if (fullStop == std::string::npos)
+        return extension;
+    return path.substr(0, fullStop + 1) + extension;
+}

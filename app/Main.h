@@ -1,0 +1,71 @@
+// The main window: two panels, one per direction of conversion, and the conversion command.
+#pragma once
+
+#include "core/Conversion.h"
+#include "ui/Controls.h"
+#include "ui/Dialogs.h"
+
+#include <string>
+
+// The program's one window. The texts of its four edit boxes are the whole state of the program.
+// Tag 1 is the upper panel (Intel HEX to S-records), tag 2 the lower one (S-records to Intel HEX).
+class TfmMain : public TForm {
+public:
+    explicit TfmMain(QWidget* owner = nullptr);
+
+    TGroupBox* GroupBox1;
+    TEdit* edInputFileHex;
+    TLabel* Label1;
+    TLabel* Label2;
+    TOpenDialog* OpenDialog1;
+    TEdit* edOutputFileSRec;
+    TButton* btConvertHex;
+    TButton* btOpenFileHex;
+    TGroupBox* GroupBox2;
+    TLabel* Label3;
+    TLabel* Label4;
+    TEdit* edInputFileSRec;
+    TEdit* edOutputFileHex;
+    TButton* btConvertSRec;
+    TButton* btOpenSRecFile;
+
+    // Sets the caption; runs once the controls are built, before the window is first shown.
+    void FormCreate(QObject* sender);
+    // Both browse buttons: selects files for the sender's tag. Does nothing unless the sender is
+    // a push button.
+    void btOpenFileHexClick(QObject* sender);
+    // Both Convert buttons: converts for the sender's tag. Does nothing unless the sender is a
+    // push button.
+    void btConvertHexClick(QObject* sender);
+    // Both panels: a file dropped on a panel is taken as a confirmed browse would take it.
+    void GroupBoxDropFile(QObject* sender, const std::string& fileName);
+
+    // Lets the user pick the panel's input file; on confirmation fills the panel's input box
+    // with it and its output box with the proposed output name. Cancelling changes nothing.
+    void SelectFiles(int tag);
+    // Converts the panel's input file into its output file, asking before an existing output
+    // is replaced, and reports the outcome. Failures while converting pass to the caller.
+    void Convert(int tag);
+
+private:
+    // What one panel is made of and what it converts.
+    struct TPanel {
+        TEdit* Input;
+        TEdit* Output;
+        const char* Extension;
+        const char* Filter;
+        TDirection Direction;
+    };
+
+    // The panel of a tag; nullptr for a tag that has none.
+    const TPanel* PanelOf(int tag) const;
+    void TakeInputFile(const TPanel& panel, const std::string& fileName);
+
+    TPanel Panels[2];
+};
+
+extern TfmMain* fmMain;
+
+// The proposed output path: path up to and including its last full stop, folder names
+// included, followed by extension; extension alone when path has no full stop.
+std::string MakeOutputName(const std::string& path, const std::string& extension);

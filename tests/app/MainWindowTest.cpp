@@ -1,0 +1,587 @@
+#include "app/Main.h"
+#include "ui/Application.h"
+
+#include "ScriptedDialogs.h"
+#include "TempDir.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFontDatabase>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+const std::string Title = "Ombrelune";
+// The application's title: the file name of the executable these tests run in.
+const std::string ApplicationName = OMBRELUNE_TEST_EXECUTABLE;
+
+struct TPanelView {
+    TEdit* Input;
+    TEdit* Output;
+    TButton* Browse;
+    TButton* Convert;
+};
+
+std::string CaptionOf(const QWidget* control)
+{
+    if (const auto* box = dynamic_cast<const QGroupBox*>(control))
+        return box->title().toStdString();
+    if (const auto* button = dynamic_cast<const QAbstractButton*>(control))
+        return button->text().toStdString();
+    if (const auto* label = dynamic_cast<const QLabel*>(control))
+        return label->text().toStdString();
+    if (const auto* edit = dynamic_cast<const QLineEdit*>(control))
+        return edit->text().toStdString();
+    return "?";
+}
+
+class MainWindowTest : public testing::Test {
+protected:
+    TPanelView Panel(int tag)
+    {
+        if (tag == 1)
+            return {Form.edInputFileHex, Form.edOutputFileSRec, Form.btOpenFileHex,
+                    Form.btConvertHex};
+        return {Form.edInputFileSRec, Form.edOutputFileHex, Form.btOpenSRecFile,
+                Form.btConvertSRec};
+    }
+
+    void Fill(int tag, const std::string& input, const std::string& output)
+    {
+        Panel(tag).Input->SetText(input);
+        Panel(tag).Output->SetText(output);
+    }
+
+    // The texts of the four edit boxes, upper panel first.
+    std::vector<std::string> Boxes() const
+    {
+        return {Form.edInputFileHex->Text(), Form.edOutputFileSRec->Text(),
+                Form.edInputFileSRec->Text(), Form.edOutputFileHex->Text()};
+    }
+
+    TDialogCall ErrorBox(const std::string& text)
+    {
+        return {TDialogKind::MessageBox, &Form, text, Title, MB_OK | MB_ICONERROR};
+    }
+
+    TDialogCall Question(const std::string& outputPath)
+    {
+        return {TDialogKind::MessageBox, &Form,
+                "File " + outputPath + " already exists\rDo you want rewrite it?", Title,
+                MB_YESNO | MB_ICONQUESTION};
+    }
+
+    static TDialogCall DoneNotice()
+    {
+        return {TDialogKind::Notice, nullptr, "Done", ApplicationName};
+    }
+
+    // The box of the top-level handler: the failure's message, titled with the application's
+    // title.
+    static void ExpectFailureBox(const TDialogCall& call, const std::string& textStart)
+    {
+        EXPECT_EQ(call.Kind, TDialogKind::MessageBox);
+        EXPECT_EQ(call.Caption, ApplicationName);
+        EXPECT_EQ(call.Style, MB_OK | MB_ICONERROR);
+        EXPECT_EQ(call.Text.substr(0, textStart.size()), textStart) << call.Text;
+    }
+
+    // After a failure the window still converts: a good input through the same panel.
+    void ExpectConvertsAgain(int tag)
+    {
+        const char* fixture = tag == 1 ? "sample.hex" : "sample.srec";
+        const std::string expected = tag == 1 ? "sample.hex.s19" : "sample.srec.hex";
+        WriteBytes(Dir.File("again.in"), ReadFixture(fixture));
+        Fill(tag, Dir.File("again.in"), Dir.File("again.out"));
+        Script.Calls.clear();
+        Script.AcceptNotice();
+        Panel(tag).Convert->click();
+        EXPECT_EQ(Script.Calls, std::vector<TDialogCall>{DoneNotice()});
+        EXPECT_EQ(ReadBytes(Dir.File("again.out")), ReadFixture(expected));
+    }
+
+    TTempDir Dir;
+    TScriptedDialogs Script;
+    TfmMain Form;
+};
+
+TEST_F(MainWindowTest, WindowHasItsFixedDialogFrameCaptionAndFont)
+{
+    EXPECT_EQ(Form.Caption(), Title);
+    EXPECT_EQ(Form.size(), QSize(455, 392));
+    EXPECT_EQ(Form.minimumSize(), QSize(455, 392));
+    EXPECT_EQ(Form.maximumSize(), QSize(455, 392));
+    const Qt::WindowFlags flags = Form.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+
+    const QFont font = Form.font();
+    const QString expectedFamily =
+        QFontDatabase::hasFamily("MS Sans Serif")
+            ? QStringLiteral("MS Sans Serif")
+            : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    EXPECT_EQ(font.family(), expectedFamily);
+    EXPECT_EQ(font.pixelSize(), 13);
+    EXPECT_FALSE(font.bold() || font.italic() || font.underline() || font.strikeOut());
+    for (const QWidget* control : Form.findChildren<QWidget*>())
+        EXPECT_EQ(control->font(), font) << control->metaObject()->className();
+}
+
+TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThem)
+{
+    struct TRow {
+        QWidget* Control;
+        QWidget* Parent;
+        QRect Bounds;
+        std::string Caption;
+        int Tag; // 0: no tag
+    };
+    const TRow rows[] = {
+        {Form.GroupBox1, &Form, {0, 0, 455, 177}, "Intel Hex to Motorola SRec", 0},
+        {Form.edInputFileHex, Form.GroupBox1, {12, 48, 405, 24}, "", 0},
+        {Form.edOutputFileSRec, Form.GroupBox1, {12, 104, 433, 24}, "", 0},
+        {Form.btConvertHex, Form.GroupBox1, {136, 136, 169, 33}, "Convert", 1},
+        {Form.btOpenFileHex, Form.GroupBox1, {416, 48, 33, 25}, "...", 1},
+        {Form.GroupBox2, &Form, {0, 215, 455, 177}, "Motorola SRec to Intel Hex", 0},
+        {Form.edInputFileSRec, Form.GroupBox2, {12, 48, 405, 24}, "", 0},
+        {Form.edOutputFileHex, Form.GroupBox2, {12, 104, 433, 24}, "", 0},
+        {Form.btConvertSRec, Form.GroupBox2, {136, 136, 169, 33}, "Convert", 2},
+        {Form.btOpenSRecFile, Form.GroupBox2, {416, 48, 33, 25}, "...", 2},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Control->metaObject()->className() + (" " + row.Caption));
+        EXPECT_EQ(row.Control->parentWidget(), row.Parent);
+        EXPECT_EQ(row.Control->geometry(), row.Bounds);
+        EXPECT_EQ(CaptionOf(row.Control), row.Caption);
+        if (const auto* button = dynamic_cast<const TButton*>(row.Control)) {
+            EXPECT_EQ(button->Tag, row.Tag);
+            EXPECT_FALSE(button->isDefault());
+        }
+    }
+
+    // Labels size themselves to their text in the window's font and take no focus.
+    struct TLabelRow {
+        TLabel* Label;
+        QWidget* Parent;
+        QPoint At;
+        std::string Caption;
+    };
+    const TLabelRow labels[] = {
+        {Form.Label1, Form.GroupBox1, {16, 24}, "Input HEX file:"},
+        {Form.Label2, Form.GroupBox1, {16, 80}, "Output SREC file:"},
+        {Form.Label3, Form.GroupBox2, {16, 24}, "Input SREC file:"},
+        {Form.Label4, Form.GroupBox2, {16, 80}, "Output HEX file:"},
+    };
+    for (const TLabelRow& row : labels) {
+        SCOPED_TRACE(row.Caption);
+        EXPECT_EQ(row.Label->parentWidget(), row.Parent);
+        EXPECT_EQ(row.Label->pos(), row.At);
+        EXPECT_EQ(row.Label->size(), row.Label->sizeHint());
+        EXPECT_EQ(CaptionOf(row.Label), row.Caption);
+        EXPECT_EQ(row.Label->focusPolicy(), Qt::NoFocus);
+    }
+}
+
+TEST_F(MainWindowTest, TabVisitsEachPanelInOrderUpperPanelFirst)
+{
+    std::vector<QWidget*> order;
+    for (QWidget* next = Form.nextInFocusChain(); next != &Form; next = next->nextInFocusChain())
+        if (next->focusPolicy() & Qt::TabFocus)
+            order.push_back(next);
+    const std::vector<QWidget*> expected = {
+        Form.edInputFileHex,  Form.edOutputFileSRec, Form.btConvertHex,  Form.btOpenFileHex,
+        Form.edInputFileSRec, Form.edOutputFileHex,  Form.btConvertSRec, Form.btOpenSRecFile};
+    EXPECT_EQ(order, expected);
+}
+
+TEST_F(MainWindowTest, EnterClicksOnlyAFocusedButtonAndNoButtonIsDefaultOrCancel)
+{
+    Form.show();
+    QTest::keyClick(Form.edInputFileHex, Qt::Key_Return);
+    QTest::keyClick(Form.edOutputFileHex, Qt::Key_Enter);
+    QTest::keyClick(Form.edInputFileSRec, Qt::Key_Escape);
+    EXPECT_TRUE(Script.Calls.empty());
+    EXPECT_TRUE(Form.isVisible()) << "no button cancels the window";
+
+    Script.AnswerMessageBox(IDOK);
+    QTest::keyClick(Form.btConvertHex, Qt::Key_Return);
+    EXPECT_EQ(Script.Calls, std::vector<TDialogCall>{ErrorBox("File  is not exists")});
+}
+
+TEST(MakeOutputNameTest, ReplacesWhatFollowsTheLastFullStop)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"fw/app.hex", "fw/app.s19"},
+        {"fw/app.rev.hex", "fw/app.rev.s19"},
+        {"fw/app.", "fw/app.s19"},
+        {"fw.old/app", "fw.s19"},
+        {"fw/app", "s19"},
+        {"fw\\app.hex", "fw\\app.s19"},
+        {"", "s19"},
+    };
+    for (const auto& [path, expected] : rows)
+        EXPECT_EQ(MakeOutputName(path, "s19"), expected) << path;
+}
+
+TEST_F(MainWindowTest, ConfirmedBrowseFillsOnlyItsOwnPanel)
+{
+    struct TRow {
+        int Tag;
+        std::string Filter;
+        std::string Chosen;
+        std::string Proposed;
+    };
+    const std::string hexFilter = "Intel HEX (*.hex)|*hex";
+    const std::string srecFilter = "Motorola SRec (*.srec;*.s19)|*.srec;*.s19";
+    const TRow rows[] = {
+        {1, hexFilter, "/data/fw/app.hex", "/data/fw/app.s19"},
+        {1, hexFilter, "/data/fw/app.srec", "/data/fw/app.s19"},
+        {2, srecFilter, "/data/fw/app.s19", "/data/fw/app.hex"},
+        {2, srecFilter, "/data/fw.old/app", "/data/fw.hex"},
+        {2, srecFilter, "/data/fw/app.", "/data/fw/app.hex"},
+        {1, hexFilter, "app", "s19"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Chosen);
+        Fill(1, "in 1", "out 1");
+        Fill(2, "in 2", "out 2");
+        Script.Calls.clear();
+        Script.ChooseFile(row.Chosen);
+        Panel(row.Tag).Browse->click();
+
+        const TDialogCall browse = {TDialogKind::OpenDialog, &Form, row.Filter, "", 0};
+        EXPECT_EQ(Script.Calls, std::vector<TDialogCall>{browse});
+        std::vector<std::string> expected = {"in 1", "out 1", "in 2", "out 2"};
+        expected[row.Tag == 1 ? 0 : 2] = row.Chosen;
+        expected[row.Tag == 1 ? 1 : 3] = row.Proposed;
+        EXPECT_EQ(Boxes(), expected);
+    }
+}
+
+TEST_F(MainWindowTest, CancelledBrowseChangesNothing)
+{
+    Fill(1, "in 1", "out 1");
+    Fill(2, "in 2", "out 2");
+    Script.CancelOpenDialog();
+    Script.CancelOpenDialog();
+    Form.btOpenFileHex->click();
+    Form.btOpenSRecFile->click();
+    EXPECT_EQ(Script.Calls.size(), 2u);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"in 1", "out 1", "in 2", "out 2"}));
+}
+
+TEST_F(MainWindowTest, AFileNameChosenForNoFileIsTakenAndThenReportedMissing)
+{
+    const std::string missing = Dir.File("no-folder/none.hex");
+    Script.ChooseFile(missing);
+    Script.AnswerMessageBox(IDOK);
+    Form.btOpenFileHex->click();
+    Form.btConvertHex->click();
+    EXPECT_EQ(Script.Calls.back(), ErrorBox("File " + missing + " is not exists"));
+    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{});
+}
+
+TEST_F(MainWindowTest, ClickHandlersIgnoreASenderThatIsNoPushButton)
+{
+    Fill(1, "in 1", "out 1");
+    QObject plainObject;
+    for (QObject* sender :
+         {static_cast<QObject*>(nullptr), static_cast<QObject*>(&plainObject),
+          static_cast<QObject*>(Form.GroupBox1), static_cast<QObject*>(Form.edInputFileHex)}) {
+        Form.btOpenFileHexClick(sender);
+        Form.btConvertHexClick(sender);
+    }
+    EXPECT_TRUE(Script.Calls.empty());
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"in 1", "out 1", "", ""}));
+}
+
+// Both directions, end to end through the real buttons, against byte-exact fixtures.
+struct TDirectionRow {
+    int Tag;
+    const char* Input;
+    const char* Expected;
+};
+const TDirectionRow Directions[] = {
+    {1, "sample.hex", "sample.hex.s19"},
+    {2, "sample.srec", "sample.srec.hex"},
+};
+
+TEST_F(MainWindowTest, ConvertWritesTheOutputThenSaysDone)
+{
+    for (const TDirectionRow& row : Directions) {
+        SCOPED_TRACE(row.Input);
+        const std::string input = Dir.File(row.Input);
+        const std::string output = Dir.File(std::string(row.Input) + ".out");
+        WriteBytes(input, ReadFixture(row.Input));
+        Fill(row.Tag, input, output);
+        Script.Calls.clear();
+        Script.AcceptNotice();
+        Panel(row.Tag).Convert->click();
+        EXPECT_EQ(Script.Calls, std::vector<TDialogCall>{DoneNotice()});
+        EXPECT_EQ(ReadBytes(output), ReadFixture(row.Expected));
+        EXPECT_EQ(Panel(row.Tag).Input->Text(), input);
+        EXPECT_EQ(Panel(row.Tag).Output->Text(), output);
+    }
+}
+
+TEST_F(MainWindowTest, AnExistingOutputIsReplacedOnlyAfterYes)
+{
+    for (const TDirectionRow& row : Directions) {
+        SCOPED_TRACE(row.Input);
+        const std::string input = Dir.File(row.Input);
+        const std::string output = Dir.File("existing output");
+        WriteBytes(input, ReadFixture(row.Input));
+        WriteBytes(output, "old\r\n");
+        Fill(row.Tag, input, output);
+        Script.Calls.clear();
+        Script.AnswerMessageBox(IDYES);
+        Script.AcceptNotice();
+        Panel(row.Tag).Convert->click();
+        EXPECT_EQ(Script.Calls, (std::vector<TDialogCall>{Question(output), DoneNotice()}));
+        EXPECT_EQ(ReadBytes(output), ReadFixture(row.Expected));
+    }
+}
+
+TEST_F(MainWindowTest, AnswerNoLeavesEverythingUntouched)
+{
+    WriteBytes(Dir.File("fw.hex"), ReadFixture("sample.hex"));
+    WriteBytes(Dir.File("fw.s19"), "keep me\r\n");
+    Fill(1, Dir.File("fw.hex"), Dir.File("fw.s19"));
+    const auto boxes = Boxes();
+    Script.AnswerMessageBox(IDNO);
+    Form.btConvertHex->click();
+    EXPECT_EQ(Script.Calls, std::vector<TDialogCall>{Question(Dir.File("fw.s19"))});
+    EXPECT_EQ(ReadBytes(Dir.File("fw.s19")), "keep me\r\n");
+    EXPECT_EQ(ReadBytes(Dir.File("fw.hex")), ReadFixture("sample.hex"));
+    EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"fw.hex", "fw.s19"}));
+    EXPECT_EQ(Boxes(), boxes);
+}
+
+TEST_F(MainWindowTest, AMissingInputIsReportedAndNothingIsWritten)
+{
+    std::filesystem::create_directory(Dir.File("folder.hex"));
+    const std::string rows[] = {"", Dir.File("folder.hex"), Dir.File("none.hex")};
+    for (int tag : {1, 2}) {
+        for (const std::string& input : rows) {
+            SCOPED_TRACE(input);
+            Fill(tag, input, Dir.File("out"));
+            Script.Calls.clear();
+            Script.AnswerMessageBox(IDOK);
+            Panel(tag).Convert->click();
+            EXPECT_EQ(Script.Calls,
+                      std::vector<TDialogCall>{ErrorBox("File " + input + " is not exists")});
+        }
+    }
+    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"folder.hex"});
+}
+
+TEST_F(MainWindowTest, AnInputThatVanishesBeforeItIsOpenedIsReported)
+{
+    const std::string input = Dir.File("fw.s19");
+    const std::string output = Dir.File("fw.hex");
+    WriteBytes(input, ReadFixture("sample.srec"));
+    WriteBytes(output, "keep me\r\n");
+    Fill(2, input, output);
+    Script.AnswerMessageBox(IDYES, [&] { std::filesystem::remove(input); });
+    Script.AnswerMessageBox(IDOK);
+    Form.btConvertSRec->click();
+    EXPECT_EQ(Script.Calls,
+              (std::vector<TDialogCall>{Question(output),
+                                        ErrorBox("Opening file " + input + " is failed")}));
+    EXPECT_EQ(ReadBytes(output), "keep me\r\n");
+}
+
+TEST_F(MainWindowTest, AnOutputThatCannotBeCreatedEndsInAnInputOutputError)
+{
+    std::filesystem::create_directory(Dir.File("folder.s19"));
+    WriteBytes(Dir.File("fw.hex"), ReadFixture("sample.hex"));
+    for (const std::string& output : {std::string(), Dir.File("folder.s19")}) {
+        SCOPED_TRACE(output);
+        Fill(1, Dir.File("fw.hex"), output);
+        Script.Calls.clear();
+        Script.AnswerMessageBox(IDOK);
+        Form.btConvertHex->click();
+        ASSERT_EQ(Script.Calls.size(), 1u) << "no question and no Done";
+        ExpectFailureBox(Script.Calls[0], "Cannot create file \"" + output + "\"");
+        EXPECT_EQ(Form.edOutputFileSRec->Text(), output);
+    }
+    EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"folder.s19", "fw.hex"}));
+    ExpectConvertsAgain(1);
+}
+
+TEST_F(MainWindowTest, AnOutputNamingTheInputFailsAndKeepsTheInput)
+{
+    const std::string path = Dir.File("fw.hex");
+    WriteBytes(path, ReadFixture("sample.hex"));
+    Fill(1, path, path);
+    Script.AnswerMessageBox(IDYES);
+    Script.AnswerMessageBox(IDOK);
+    Form.btConvertHex->click();
+    ASSERT_EQ(Script.Calls.size(), 2u);
+    EXPECT_EQ(Script.Calls[0], Question(path));
+    ExpectFailureBox(Script.Calls[1], "Cannot create file \"" + path + "\"");
+    EXPECT_EQ(ReadBytes(path), ReadFixture("sample.hex"));
+    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"fw.hex"});
+    ExpectConvertsAgain(1);
+}
+
+TEST_F(MainWindowTest, AnInputWithoutDataRecordsStillGivesAnOutputAndDone)
+{
+    struct TRow {
+        int Tag;
+        std::string Input;
+        std::string Output;
+    };
+    const TRow rows[] = {
+        {1, "", ""},
+        {1, ":020000040800F2\r\nnot a record\r\n:00000001FF\r\n", ""},
+        {2, "", ":00000001FF\r\n"},
+        {2, "S00600004844521B\r\nS9030000FC\r\n", ":00000001FF\r\n"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Input);
+        WriteBytes(Dir.File("in"), row.Input);
+        std::filesystem::remove(Dir.File("out"));
+        Fill(row.Tag, Dir.File("in"), Dir.File("out"));
+        Script.Calls.clear();
+        Script.AcceptNotice();
+        Panel(row.Tag).Convert->click();
+        EXPECT_EQ(Script.Calls, std::vector<TDialogCall>{DoneNotice()});
+        EXPECT_EQ(ReadBytes(Dir.File("out")), row.Output);
+    }
+}
+
+TEST_F(MainWindowTest, AConversionErrorNamesFileAndLineAndKeepsTheOutput)
+{
+    const std::string input = Dir.File("fw.s19");
+    const std::string output = Dir.File("fw.hex");
+    WriteBytes(input, "S30800001000010203E1\r\nS2030000FC\r\n");
+    WriteBytes(output, "keep me\r\n");
+    Fill(2, input, output);
+    Script.AnswerMessageBox(IDYES);
+    Script.AnswerMessageBox(IDOK);
+    Form.btConvertSRec->click();
+    ASSERT_EQ(Script.Calls.size(), 2u);
+    EXPECT_EQ(Script.Calls[0], Question(output));
+    ExpectFailureBox(Script.Calls[1], "");
+    EXPECT_EQ(Script.Calls[1].Text,
+              "'$' is not a valid integer value\nIn \"" + input + "\", line 2.");
+    EXPECT_EQ(ReadBytes(output), "keep me\r\n");
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"", "", input, output}));
+    ExpectConvertsAgain(2);
+}
+
+// Drag and drop, delivered to the window as the platform delivers it, so that the control under
+// the pointer decides who takes it.
+class DropTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        Form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+    }
+
+    void TearDown() override { Form.hide(); }
+
+    // True when the drag was accepted and the drop taken.
+    bool Drop(QPoint at, const QMimeData& data)
+    {
+        QWindow* window = Form.windowHandle();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &enter);
+        if (!enter.isAccepted()) {
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(window, &leave);
+            return false;
+        }
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &drop);
+        return drop.isAccepted();
+    }
+
+    // What a file manager offers for the given paths: their URLs, and the same as text.
+    static void Offer(QMimeData& data, const QStringList& paths)
+    {
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls.append(QUrl::fromLocalFile(path));
+        data.setUrls(urls);
+        data.setText(paths.join(QLatin1Char('\n')));
+    }
+};
+
+TEST_F(DropTest, AFileDroppedOnAPanelIsTakenAsABrowseWouldTakeIt)
+{
+    WriteBytes(Dir.File("fw.hex"), "");
+    WriteBytes(Dir.File("fw.s19"), "");
+    struct TRow {
+        QPoint At;
+        std::string File;
+        std::vector<std::string> Boxes;
+    };
+    const QPoint upperPanel(300, 20);
+    const QPoint lowerOutputBox = Form.edOutputFileHex->mapTo(&Form, QPoint(100, 12));
+    const QPoint lowerConvertButton = Form.btConvertSRec->mapTo(&Form, QPoint(50, 10));
+    const TRow rows[] = {
+        {upperPanel, Dir.File("fw.hex"), {Dir.File("fw.hex"), Dir.File("fw.s19"), "", ""}},
+        {lowerOutputBox, Dir.File("fw.s19"), {"", "", Dir.File("fw.s19"), Dir.File("fw.hex")}},
+        {lowerConvertButton, Dir.File("fw.s19"), {"", "", Dir.File("fw.s19"), Dir.File("fw.hex")}},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.File);
+        for (int tag : {1, 2})
+            Fill(tag, "", "");
+        QMimeData data;
+        Offer(data, {QString::fromStdString(row.File)});
+        EXPECT_TRUE(Drop(row.At, data));
+        EXPECT_EQ(Boxes(), row.Boxes);
+    }
+    EXPECT_TRUE(Script.Calls.empty());
+}
+
+TEST_F(DropTest, AnythingButOneFileIsRefused)
+{
+    WriteBytes(Dir.File("a.hex"), "");
+    WriteBytes(Dir.File("b.hex"), "");
+    const QString a = QString::fromStdString(Dir.File("a.hex"));
+    const QString b = QString::fromStdString(Dir.File("b.hex"));
+    const QString folder = QString::fromStdString(Dir.Path().string());
+
+    QMimeData twoFiles;
+    Offer(twoFiles, {a, b});
+    QMimeData aFolder;
+    Offer(aFolder, {folder});
+    QMimeData text;
+    text.setText(a);
+    QMimeData remote;
+    remote.setUrls({QUrl("https://example.invalid/fw.hex")});
+    QMimeData oneFile;
+    Offer(oneFile, {a});
+
+    const QPoint upperPanel(300, 20);
+    const QPoint lowerInputBox = Form.edInputFileSRec->mapTo(&Form, QPoint(100, 12));
+    const QPoint betweenPanels(200, 196);
+    const std::pair<QPoint, const QMimeData*> rows[] = {
+        {upperPanel, &twoFiles}, {upperPanel, &aFolder},    {lowerInputBox, &text},
+        {upperPanel, &remote},   {betweenPanels, &oneFile},
+    };
+    Fill(1, "in 1", "out 1");
+    Fill(2, "in 2", "out 2");
+    for (const auto& [at, data] : rows) {
+        SCOPED_TRACE(data->text().toStdString());
+        EXPECT_FALSE(Drop(at, *data));
+    }
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"in 1", "out 1", "in 2", "out 2"}));
+    EXPECT_TRUE(Script.Calls.empty());
+}
+
+} // namespace
