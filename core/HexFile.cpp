@@ -34,9 +34,11 @@ bool THexRec::Parse(const std::string& line)
         return false;
     const char* digits = line.data() + 1;
     const std::size_t digitCount = line.size() - 1;
-    std::uint8_t count = 0;
-    if (DecodeHexPairs(digits, 1, &count) < 0)
+    const int countHigh = HexDigitValue(digits[0]);
+    const int countLow = HexDigitValue(digits[1]);
+    if (countHigh < 0 || countLow < 0)
         return false;
+    const auto count = static_cast<std::uint8_t>(countHigh * 16 + countLow);
     // count, load offset (2), type, data and checksum
     const std::size_t recordBytes = std::size_t{count} + 5;
     if (2 * recordBytes > digitCount)

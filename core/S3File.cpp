@@ -33,9 +33,11 @@ bool TSRec::Parse(const std::string& line)
     RecType = TypeDigit(line[1]);
     if (RecType == 0)
         return false;
-    std::uint8_t count = 0;
-    if (DecodeHexPairs(line.data() + 2, 1, &count) < 0)
+    const int countHigh = HexDigitValue(line[2]);
+    const int countLow = HexDigitValue(line[3]);
+    if (countHigh < 0 || countLow < 0)
         return false;
+    const auto count = static_cast<std::uint8_t>(countHigh * 16 + countLow);
     if (line.size() != 4 + 2 * std::size_t{count})
         return false;
     // address, data and checksum

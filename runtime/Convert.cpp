@@ -101,8 +101,9 @@ namespace {
 constexpr bool HaveBlocks = true;
 constexpr std::size_t BlockBytes = 8;
 
-// Sixteen digits of either case into eight bytes; false when any of them is not a digit.
-bool DecodeBlock(const unsigned char* digits, std::uint8_t* bytes)
+// Sixteen digits of either case into eight bytes. Answers the sum of the bytes after the first
+// `skip` ones, or -1 when any of the digits is not one.
+std::int32_t DecodeBlock(const unsigned char* digits, std::uint8_t* bytes, int skip)
 {
     const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(digits));
     // "0" to "9" become 0 to 9; "A" to "F" and "a" to "f" become 0 to 5 (after folding the case)
@@ -113,16 +114,19 @@ bool DecodeBlock(const unsigned char* digits, std::uint8_t* bytes)
     const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
     const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
     if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF)
-        return false;
+        return -1;
     const __m128i nibbles =
         _mm_or_si128(_mm_and_si128(isDigit, digit),
                      _mm_andnot_si128(isDigit, _mm_add_epi8(letter, _mm_set1_epi8(10))));
     // Each 16-bit lane holds a pair, its high digit in the low byte: high << 4 | low.
     const __m128i high = _mm_and_si128(_mm_slli_epi16(nibbles, 4), _mm_set1_epi16(0x00F0));
     const __m128i low = _mm_srli_epi16(nibbles, 8);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes),
-                     _mm_packus_epi16(_mm_or_si128(high, low), _mm_setzero_si128()));
-    return true;
+    const __m128i packed = _mm_packus_epi16(_mm_or_si128(high, low), _mm_setzero_si128());
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes), packed);
+    // The skipped bytes are the lowest of the 64-bit lane; shifting them out leaves the rest to
+    // sum.
+    const __m128i counted = _mm_srl_epi64(packed, _mm_cvtsi32_si128(8 * skip));
+    return _mm_cvtsi128_si32(_mm_sad_epu8(counted, _mm_setzero_si128()));
 }
 
 // Eight bytes into sixteen upper-case digits.
@@ -141,9 +145,9 @@ void EncodeBlock(const std::uint8_t* bytes, char* digits)
 #else
 constexpr bool HaveBlocks = false;
 constexpr std::size_t BlockBytes = 8;
-bool DecodeBlock(const unsigned char*, std::uint8_t*)
+std::int32_t DecodeBlock(const unsigned char*, std::uint8_t*, int)
 {
-    return false;
+    return -1;
 }
 void EncodeBlock(const std::uint8_t*, char*) {}
 #endif
@@ -181,10 +185,11 @@ void AppendHexBytes(std::string& out, const std::uint8_t* bytes, std::size_t cou
     }
     // Whole blocks, then one last block that ends at the last byte and may overlap the one
     // before it: the overlapping digits are written twice, with the same values.
-    for (std::size_t k = 0; k + BlockBytes <= count; k += BlockBytes)
+    std::size_t k = 0;
+    for (; k + BlockBytes <= count; k += BlockBytes)
         EncodeBlock(bytes + k, digits + 2 * k);
-    const std::size_t last = count - BlockBytes;
-    EncodeBlock(bytes + last, digits + 2 * last);
+    if (k < count)
+        EncodeBlock(bytes + count - BlockBytes, digits + 2 * (count - BlockBytes));
 }
 
 std::uint32_t SumBytes(const std::uint8_t* bytes, std::size_t count) noexcept
@@ -202,17 +207,27 @@ std::int32_t DecodeHexPairs(const char* text, std::size_t count, std::uint8_t* b
     if (!HaveBlocks || count < BlockBytes) {
         if (!DecodePairsOneByOne(digits, count, bytes))
             return -1;
-    } else {
-        // Whole blocks, then one last block that ends at the last pair (see AppendHexBytes).
-        for (std::size_t k = 0; k + BlockBytes <= count; k += BlockBytes) {
-            if (!DecodeBlock(digits + 2 * k, bytes + k))
-                return -1;
-        }
-        const std::size_t last = count - BlockBytes;
-        if (!DecodeBlock(digits + 2 * last, bytes + last))
-            return -1;
+        return static_cast<std::int32_t>(SumBytes(bytes, count));
     }
-    return static_cast<std::int32_t>(SumBytes(bytes, count));
+    // Whole blocks, then one last block that ends at the last pair (see AppendHexBytes); the
+    // bytes it shares with the block before it are counted once.
+    std::int32_t sum = 0;
+    std::size_t k = 0;
+    for (; k + BlockBytes <= count; k += BlockBytes) {
+        const std::int32_t blockSum = DecodeBlock(digits + 2 * k, bytes + k, 0);
+        if (blockSum < 0)
+            return -1;
+        sum += blockSum;
+    }
+    if (k < count) {
+        const std::size_t last = count - BlockBytes;
+        const std::int32_t blockSum =
+            DecodeBlock(digits + 2 * last, bytes + last, static_cast<int>(k - last));
+        if (blockSum < 0)
+            return -1;
+        sum += blockSum;
+    }
+    return sum;
 }
 
 bool AllHexDigits(const char* text, std::size_t length) noexcept
