@@ -41,16 +41,16 @@ fi
 mkdir -p "$BENCH_DIR"
 work=$(cd "$BENCH_DIR" && pwd)
 
-# The command line of one tool for one direction: input, then output.
-command_for() {
+# Sets `command` to the command line of one tool for one direction: input, then output.
+set_command() {
     local tool=$1 direction=$2 input=$3 output=$4
     case "$tool/$direction" in
-    ombrelune-cli/hex2srec) echo "$OMBRELUNE_CLI hex2srec $input $output" ;;
-    ombrelune-cli/srec2hex) echo "$OMBRELUNE_CLI srec2hex $input $output" ;;
-    objcopy/hex2srec) echo "objcopy -I ihex -O srec --srec-forceS3 $input $output" ;;
-    objcopy/srec2hex) echo "objcopy -I srec -O ihex $input $output" ;;
-    srec_cat/hex2srec) echo "srec_cat $input -intel -o $output -motorola -address-length=4" ;;
-    srec_cat/srec2hex) echo "srec_cat $input -motorola -o $output -intel" ;;
+    ombrelune-cli/hex2srec) command=("$OMBRELUNE_CLI" hex2srec "$input" "$output") ;;
+    ombrelune-cli/srec2hex) command=("$OMBRELUNE_CLI" srec2hex "$input" "$output") ;;
+    objcopy/hex2srec) command=(objcopy -I ihex -O srec --srec-forceS3 "$input" "$output") ;;
+    objcopy/srec2hex) command=(objcopy -I srec -O ihex "$input" "$output") ;;
+    srec_cat/hex2srec) command=(srec_cat "$input" -intel -o "$output" -motorola -address-length=4) ;;
+    srec_cat/srec2hex) command=(srec_cat "$input" -motorola -o "$output" -intel) ;;
     esac
 }
 
@@ -97,7 +97,7 @@ for size in $SIZES; do
         input_bytes=$(stat -c %s "$input")
         ours=""
         for tool in ombrelune-cli objcopy srec_cat; do
-            read -r -a command <<<"$(command_for "$tool" "$direction" "$input" "$output")"
+            set_command "$tool" "$direction" "$input" "$output"
             times=() peak=0
             for _ in $(seq "$RUNS"); do
                 rm -f "$output"
