@@ -13,44 +13,46 @@ constexpr std::int32_t DataRecord = 0;
 constexpr std::int32_t EndOfFileRecord = 1;
 constexpr std::int32_t ExtendedLinearAddressRecord = 4;
 
-bool IsUpperHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-}
-
 void AppendLine(const THexRec& record, std::string& out)
 {
     out.push_back(':');
     AppendHex(out, static_cast<std::uint32_t>(record.GetLengthField()), 2);
     AppendHex(out, record.Address, 4);
     AppendHex(out, static_cast<std::uint32_t>(record.RecType), 2);
-    for (std::int32_t k = 0; k < record.Count; ++k)
-        AppendHex(out, record.Data[k], 2);
+    if (record.Count > 0)
+        AppendHexBytes(out, record.Data, static_cast<std::size_t>(record.Count));
     AppendHex(out, static_cast<std::uint32_t>(record.GetCheckSum()), 2);
 }
 
 } // namespace
 
+// Reads the line in one pass over its digits instead of upper-casing a copy and scanning it pair by
+// pair: the result and the fields are the same, and this runs for every line of a HEX input.
 bool THexRec::Parse(const std::string& line)
 {
     if (line.size() < 11 || line[0] != ':')
         return false;
-    Text.assign(line, 1);
-    for (char& c : Text) {
-        c = UpCase(c);
-        if (!IsUpperHexDigit(c))
-            return false;
-    }
-    Position = 1;
-    Sum = 0;
-    Count = ReadByte();
-    if (static_cast<std::size_t>(Count) * 2 + 10 > Text.size())
+    const char* digits = line.data() + 1;
+    const std::size_t digitCount = line.size() - 1;
+    const int countHigh = HexDigitValue(digits[0]);
+    const int countLow = HexDigitValue(digits[1]);
+    if (countHigh < 0 || countLow < 0)
         return false;
-    Address = static_cast<std::uint32_t>(ReadWord());
-    RecType = ReadByte();
-    for (std::int32_t k = 0; k < Count; ++k)
-        Data[k] = static_cast<std::uint8_t>(ReadByte());
-    ReadByte();
+    const auto count = static_cast<std::uint8_t>(countHigh * 16 + countLow);
+    // count, load offset (2), type, data and checksum
+    const std::size_t recordBytes = std::size_t{count} + 5;
+    if (2 * recordBytes > digitCount)
+        return false;
+    std::uint8_t bytes[255 + 5];
+    const std::int32_t sum = DecodeHexPairs(digits, recordBytes, bytes);
+    if (sum < 0 || !AllHexDigits(digits + 2 * recordBytes, digitCount - 2 * recordBytes))
+        return false;
+    Count = count;
+    Address = bytes[1] * 256u + bytes[2];
+    RecType = bytes[3];
+    std::memcpy(Data, bytes + 4, count);
+    Sum = sum;
+    Position = static_cast<std::int32_t>(2 * recordBytes) + 1;
     return (Sum & 0xFF) == 0;
 }
 
@@ -68,8 +70,8 @@ std::int32_t THexRec::GetLengthField() const
 
 std::int32_t THexRec::GetCheckSum() const
 {
-    std::uint32_t sum = static_cast<std::uint32_t>(Count + RecType) + (Address & 0xFF) +
-                        ((Address >> 8) & 0xFF);
+    std::uint32_t sum =
+        static_cast<std::uint32_t>(Count + RecType) + (Address & 0xFF) + ((Address >> 8) & 0xFF);
     for (std::int32_t k = 0; k < Count; ++k)
         sum += Data[k];
     return static_cast<std::int32_t>((256 - sum % 256) % 256);
@@ -131,24 +133,24 @@ bool THexFile::WritePage(const TMemPage& page)
     if (Mode != 2)
         return false;
     THexRec record;
-    ForEachRecordChunk(page, [&](std::uint32_t address, const std::uint8_t* data,
-                                 std::int32_t count) {
-        const auto upper = static_cast<std::int32_t>(address >> 16);
-        if (upper != LastUpper) {
-            record.RecType = ExtendedLinearAddressRecord;
-            record.Address = 0;
-            record.Count = 2;
-            record.Data[0] = static_cast<std::uint8_t>(upper >> 8);
-            record.Data[1] = static_cast<std::uint8_t>(upper & 0xFF);
-            WriteRecord(record);
-            LastUpper = upper;
-        }
-        record.RecType = DataRecord;
-        record.Address = address & 0xFFFF;
-        record.Count = count;
-        std::memcpy(record.Data, data, static_cast<std::size_t>(count));
-        WriteRecord(record);
-    });
+    ForEachRecordChunk(page,
+                       [&](std::uint32_t address, const std::uint8_t* data, std::int32_t count) {
+                           const auto upper = static_cast<std::int32_t>(address >> 16);
+                           if (upper != LastUpper) {
+                               record.RecType = ExtendedLinearAddressRecord;
+                               record.Address = 0;
+                               record.Count = 2;
+                               record.Data[0] = static_cast<std::uint8_t>(upper >> 8);
+                               record.Data[1] = static_cast<std::uint8_t>(upper & 0xFF);
+                               WriteRecord(record);
+                               LastUpper = upper;
+                           }
+                           record.RecType = DataRecord;
+                           record.Address = address & 0xFFFF;
+                           record.Count = count;
+                           std::memcpy(record.Data, data, static_cast<std::size_t>(count));
+                           WriteRecord(record);
+                       });
     return true;
 }
 

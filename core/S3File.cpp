@@ -11,13 +11,6 @@ namespace {
 
 constexpr std::int32_t S3DataRecord = 3;
 
-// The byte of two hexadecimal digits at offset; the caller has checked that they are digits.
-std::uint32_t HexByteAt(const std::string& line, std::size_t offset)
-{
-    return static_cast<std::uint32_t>(HexDigitValue(line[offset]) * 16 +
-                                      HexDigitValue(line[offset + 1]));
-}
-
 // Type digit: "0" to "9" as a decimal number, anything else 0.
 std::int32_t TypeDigit(char c)
 {
@@ -32,6 +25,7 @@ bool IsDataRecord(std::int32_t recType)
 
 } // namespace
 
+// Reads and checks the digits in one pass; this runs for every line of an S-record input.
 bool TSRec::Parse(const std::string& line)
 {
     if (line.size() < 10 || line[0] != 'S')
@@ -39,26 +33,29 @@ bool TSRec::Parse(const std::string& line)
     RecType = TypeDigit(line[1]);
     if (RecType == 0)
         return false;
-    if (HexDigitValue(line[2]) < 0 || HexDigitValue(line[3]) < 0)
+    const int countHigh = HexDigitValue(line[2]);
+    const int countLow = HexDigitValue(line[3]);
+    if (countHigh < 0 || countLow < 0)
         return false;
-    const auto count = static_cast<std::size_t>(HexByteAt(line, 2));
-    if (line.size() != 4 + 2 * count)
+    const auto count = static_cast<std::uint8_t>(countHigh * 16 + countLow);
+    if (line.size() != 4 + 2 * std::size_t{count})
         return false;
-    for (std::size_t offset = 4; offset < line.size(); ++offset) {
-        if (HexDigitValue(line[offset]) < 0)
-            return false;
-    }
+    // address, data and checksum
+    std::uint8_t bytes[255];
+    const std::int32_t sum = DecodeHexPairs(line.data() + 4, count, bytes);
+    if (sum < 0)
+        return false;
     const auto addressSize = static_cast<std::size_t>(GetAddressSize());
     if (count <= addressSize)
         StrToInt("$"); // a record without room for its checksum: raises EConvertError
     Address = 0;
     for (std::size_t k = 0; k < addressSize; ++k)
-        Address = (Address << 8) | HexByteAt(line, 4 + 2 * k);
+        Address = (Address << 8) | bytes[k];
     Count = static_cast<std::int32_t>(count - addressSize - 1);
-    const std::size_t dataOffset = 4 + 2 * addressSize;
-    for (std::int32_t k = 0; k < Count; ++k)
-        Data[k] = static_cast<std::uint8_t>(HexByteAt(line, dataOffset + 2 * static_cast<std::size_t>(k)));
-    return static_cast<std::int32_t>(HexByteAt(line, line.size() - 2)) == GetCheckSum();
+    std::memcpy(Data, bytes + addressSize, static_cast<std::size_t>(Count));
+    // The checksum is the ones' complement of the low byte of the count plus every other byte,
+    // so with it the total's low byte is 0xFF.
+    return ((count + sum) & 0xFF) == 0xFF;
 }
 
 std::int32_t TSRec::GetAddressSize() const
@@ -100,11 +97,14 @@ std::string TSRec::FormatLine() const
 void TSRec::AppendLine(std::string& out) const
 {
     out.push_back('S');
-    out += std::to_string(RecType);
+    if (RecType >= 0 && RecType <= 9)
+        out.push_back(static_cast<char>('0' + RecType)); // the writer's case, without to_string
+    else
+        out += std::to_string(RecType);
     AppendHex(out, static_cast<std::uint32_t>(GetCountField()), 2);
     AppendHex(out, Address, 2 * GetAddressSize());
-    for (std::int32_t k = 0; k < Count; ++k)
-        AppendHex(out, Data[k], 2);
+    if (Count > 0)
+        AppendHexBytes(out, Data, static_cast<std::size_t>(Count));
     AppendHex(out, static_cast<std::uint32_t>(GetCheckSum()), 2);
 }
 
@@ -165,15 +165,15 @@ bool TS3File::WritePage(const TMemPage& page)
         return false;
     TSRec record;
     record.RecType = S3DataRecord;
-    ForEachRecordChunk(page, [&](std::uint32_t address, const std::uint8_t* data,
-                                 std::int32_t count) {
-        record.Address = address;
-        record.Count = count;
-        std::memcpy(record.Data, data, static_cast<std::size_t>(count));
-        LineBuffer.clear();
-        record.AppendLine(LineBuffer);
-        File.WriteLn(LineBuffer);
-    });
+    ForEachRecordChunk(page,
+                       [&](std::uint32_t address, const std::uint8_t* data, std::int32_t count) {
+                           record.Address = address;
+                           record.Count = count;
+                           std::memcpy(record.Data, data, static_cast<std::size_t>(count));
+                           LineBuffer.clear();
+                           record.AppendLine(LineBuffer);
+                           File.WriteLn(LineBuffer);
+                       });
     return true;
 }
 

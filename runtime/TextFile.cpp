@@ -128,6 +128,8 @@ bool TTextFile::Eof()
 
 void TTextFile::ReadLn(std::string& line)
 {
+    if (ReadWholeLineInBuffer(line))
+        return;
     line.clear();
     while (Begin < End || Fill()) {
         const char* start = Buffer.get() + Begin;
@@ -142,6 +144,26 @@ void TTextFile::ReadLn(std::string& line)
         }
     }
     ++LinesRead;
+}
+
+// The common case, taken for nearly every line: the line and its LF are in the buffer, and the
+// line holds no CR except one right before the LF. One copy, no loop.
+bool TTextFile::ReadWholeLineInBuffer(std::string& line)
+{
+    const char* start = Buffer.get() + Begin;
+    const std::size_t available = End - Begin;
+    const auto* lf = static_cast<const char*>(std::memchr(start, '\n', available));
+    if (!lf)
+        return false;
+    const auto length = static_cast<std::size_t>(lf - start);
+    const std::size_t kept = (length > 0 && start[length - 1] == '\r') ? length - 1 : length;
+    if (std::memchr(start, '\r', kept))
+        return false;
+    line.clear(); // keeps the storage: append then only copies
+    line.append(start, kept);
+    Begin += length + 1;
+    ++LinesRead;
+    return true;
 }
 
 void TTextFile::WriteLn(std::string_view line)

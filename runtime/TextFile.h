@@ -55,6 +55,7 @@ private:
     enum class TState { Closed, Reading, Writing };
 
     bool Fill();
+    bool ReadWholeLineInBuffer(std::string& line);
     void Flush();
     void Put(std::string_view bytes);
     [[noreturn]] void Raise(const char* operation, const std::string& reason);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -46,7 +48,8 @@ TEST(StrToIntTest, ConvertsOrRaisesWithTheWholeText)
                 StrToInt(row.Text);
                 ADD_FAILURE() << "no EConvertError";
             } catch (const EConvertError& error) {
-                EXPECT_EQ(error.Message, std::string("'") + row.Text + "' is not a valid integer value");
+                EXPECT_EQ(error.Message,
+                          std::string("'") + row.Text + "' is not a valid integer value");
             }
             EXPECT_EQ(StrToIntDef(row.Text, -1), -1);
         }
@@ -60,6 +63,51 @@ TEST(IntToHexTest, PadsToTheMinimumAndNeverCutsShort)
     EXPECT_EQ(IntToHex(0x12345, 2), "12345");
     EXPECT_EQ(IntToHex(0xFFFFFFFFu, 8), "FFFFFFFF");
     EXPECT_EQ(IntToHex(0xabcdef, 1), "ABCDEF");
+}
+
+// Every length up to a few blocks of eight bytes, so that whole blocks, the overlapping last block
+// and the byte-by-byte path all meet every position.
+TEST(HexPairsTest, EncodeAndDecodeAgreeWithTheDigitsOneByOne)
+{
+    for (std::size_t count = 0; count <= 40; ++count) {
+        SCOPED_TRACE(count);
+        std::vector<std::uint8_t> bytes(count);
+        std::uint32_t sum = 0;
+        std::string expected;
+        for (std::size_t k = 0; k < count; ++k) {
+            bytes[k] = static_cast<std::uint8_t>(k * 37 + count * 11 + 0x5A);
+            sum += bytes[k];
+            expected += IntToHex(bytes[k], 2);
+        }
+        std::string text = "@";
+        AppendHexBytes(text, bytes.data(), count);
+        ASSERT_EQ(text, "@" + expected);
+
+        std::vector<std::uint8_t> decoded(count);
+        EXPECT_EQ(DecodeHexPairs(expected.data(), count, decoded.data()),
+                  static_cast<std::int32_t>(sum));
+        EXPECT_EQ(decoded, bytes);
+        const std::string lower = [&] {
+            std::string l = expected;
+            for (char& c : l)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return l;
+        }();
+        EXPECT_EQ(DecodeHexPairs(lower.data(), count, decoded.data()),
+                  static_cast<std::int32_t>(sum));
+        EXPECT_EQ(decoded, bytes);
+
+        for (std::size_t at = 0; at < expected.size(); ++at) {
+            for (char bad : {'G', 'g', '/', ':', '@', '`', ' ', '\0', '\xB0'}) {
+                std::string broken = expected;
+                broken[at] = bad;
+                ASSERT_EQ(DecodeHexPairs(broken.data(), count, decoded.data()), -1)
+                    << "position " << at << " char " << int(bad);
+                ASSERT_FALSE(AllHexDigits(broken.data(), broken.size()));
+            }
+        }
+        EXPECT_TRUE(AllHexDigits(lower.data(), lower.size()));
+    }
 }
 
 TEST(UpperCaseTest, ChangesOnlyAsciiLetters)

@@ -1,0 +1,245 @@
+// Runs the real ombrelune-cli as a user's shell would and checks its exit status, what it says
+// and what it leaves on disk.
+#include "core/Conversion.h"
+#include "core/HexFile.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct TRun {
+    int ExitCode = -1;
+    std::string Out;
+    std::string Err;
+};
+
+// How the program is started, beyond its arguments.
+struct TStart {
+    std::string Folder;       // the working folder, when not empty
+    rlim_t FileSizeLimit = 0; // when not 0, every write past that many bytes fails
+};
+
+// Runs the program with arguments; its output and errors are caught in files beside dir.
+TRun RunCli(const TTempDir& dir, const std::vector<std::string>& arguments,
+            const TStart& start = {})
+{
+    const std::string outPath = dir.Path().string() + ".out";
+    const std::string errPath = dir.Path().string() + ".err";
+    std::vector<char*> argv{const_cast<char*>(OMBRELUNE_CLI)};
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
+            _exit(126);
+        if (!start.Folder.empty() && chdir(start.Folder.c_str()) != 0)
+            _exit(126);
+        if (start.FileSizeLimit != 0) {
+            const rlimit limit{start.FileSizeLimit, start.FileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG instead of a signal
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    TRun run;
+    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.Out = ReadBytes(outPath);
+    run.Err = ReadBytes(errPath);
+    std::remove(outPath.c_str());
+    std::remove(errPath.c_str());
+    return run;
+}
+
+// text with every "{in}" and "{out}" replaced by the paths.
+std::string WithPaths(std::string text, const std::string& input, const std::string& output)
+{
+    for (const auto& [mark, path] : {std::pair{"{in}", input}, std::pair{"{out}", output}}) {
+        const std::string markText = mark;
+        for (auto at = text.find(markText); at != std::string::npos; at = text.find(markText))
+            text.replace(at, markText.size(), path);
+    }
+    return text;
+}
+
+struct TUsageCase {
+    std::vector<std::string> Arguments;
+    const char* Error;
+};
+
+TEST(CommandLineTest, RefusesBadUsageWithStatusTwoAndOneLine)
+{
+    const TUsageCase cases[] = {
+        {{}, "ombrelune-cli: missing command: hex2srec or srec2hex (see 'ombrelune-cli --help')\n"},
+        {{"bin2hex", "a", "b"},
+         "ombrelune-cli: unknown command 'bin2hex': use hex2srec or srec2hex (see 'ombrelune-cli "
+         "--help')\n"},
+        {{"hex2srec"}, "ombrelune-cli: missing INPUT and OUTPUT (see 'ombrelune-cli --help')\n"},
+        {{"srec2hex", "in.s19"}, "ombrelune-cli: missing OUTPUT (see 'ombrelune-cli --help')\n"},
+        {{"hex2srec", "a", "b", "c"},
+         "ombrelune-cli: unexpected argument 'c' (see 'ombrelune-cli --help')\n"},
+        {{"-x", "hex2srec", "a", "b"},
+         "ombrelune-cli: unknown option '-x' (see 'ombrelune-cli --help')\n"},
+        {{"hex2srec", "", "b"},
+         "ombrelune-cli: a file name must not be empty (see 'ombrelune-cli --help')\n"},
+    };
+    TTempDir dir;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Error);
+        const TRun run = RunCli(dir, row.Arguments);
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Err, row.Error);
+        EXPECT_EQ(run.Out, "");
+    }
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+}
+
+TEST(CommandLineTest, HelpAndVersionGoToStandardOutput)
+{
+    TTempDir dir;
+    for (const char* help : {"--help", "-h"}) {
+        const TRun run = RunCli(dir, {"hex2srec", help});
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_NE(run.Out.find("ombrelune-cli [-f] hex2srec INPUT OUTPUT"), std::string::npos);
+        EXPECT_NE(run.Out.find("ombrelune-cli [-f] srec2hex INPUT OUTPUT"), std::string::npos);
+        EXPECT_NE(run.Out.find("Example:"), std::string::npos);
+        EXPECT_EQ(run.Err, "");
+    }
+    const TRun run = RunCli(dir, {"--version"});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out, "ombrelune-cli " OMBRELUNE_VERSION_TEXT "\n");
+    EXPECT_EQ(run.Err, "");
+}
+
+// The same bytes as the window's conversion, which goes through ConvertFile.
+TEST(CommandLineTest, WritesWhatTheWindowWritesAndSaysNothing)
+{
+    const struct {
+        const char* Command;
+        TDirection Direction;
+        const char* Input;
+    } cases[] = {
+        {"hex2srec", TDirection::HexToSRec, "sample.hex"},
+        {"srec2hex", TDirection::SRecToHex, "sample.srec"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Command);
+        TTempDir dir;
+        ASSERT_TRUE(ConvertFile(row.Direction, FixturePath(row.Input), dir.File("window")));
+        const TRun run = RunCli(dir, {row.Command, FixturePath(row.Input), dir.File("cli")});
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err, "");
+        EXPECT_EQ(ReadBytes(dir.File("cli")), ReadBytes(dir.File("window")));
+    }
+}
+
+TEST(CommandLineTest, AMissingInputIsAnError)
+{
+    TTempDir dir;
+    const std::string input = dir.File("none.hex");
+    const TRun run = RunCli(dir, {"-f", "hex2srec", input, dir.File("out.s19")});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "ombrelune-cli: " + input + ": no such input file\n");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+}
+
+TEST(CommandLineTest, AnExistingOutputIsReplacedOnlyWhenForced)
+{
+    TTempDir dir;
+    const std::string output = dir.File("out.s19");
+    WriteBytes(output, "keep me\r\n");
+
+    const TRun refused = RunCli(dir, {"hex2srec", FixturePath("sample.hex"), output});
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_EQ(refused.Err,
+              "ombrelune-cli: " + output + ": output file exists; use --force to replace it\n");
+    EXPECT_EQ(ReadBytes(output), "keep me\r\n");
+
+    for (const char* force : {"-f", "--force"}) {
+        WriteBytes(output, "keep me\r\n");
+        const TRun forced = RunCli(dir, {"hex2srec", FixturePath("sample.hex"), output, force});
+        EXPECT_EQ(forced.ExitCode, 0);
+        EXPECT_EQ(forced.Err, "");
+        EXPECT_EQ(ReadBytes(output), ReadFixture("sample.hex.s19"));
+    }
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.s19"});
+}
+
+TEST(CommandLineTest, DoubleDashEndsTheOptions)
+{
+    TTempDir dir;
+    WriteBytes(dir.File("-f"), ReadFixture("sample.hex"));
+    const TRun run = RunCli(dir, {"hex2srec", "--", "-f", "-out.s19"}, {dir.Path().string()});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(ReadBytes(dir.File("-out.s19")), ReadFixture("sample.hex.s19"));
+}
+
+// An Intel HEX file of 64 records of 16 bytes: its S-record form is over 2 KiB.
+std::string SixtyFourRecords()
+{
+    std::string text;
+    THexRec record;
+    record.Count = 16;
+    for (std::uint32_t k = 0; k < 64; ++k) {
+        record.Address = k * 16;
+        text += THexFile::FormatLine(record) + "\r\n";
+    }
+    return text + ":00000001FF\r\n";
+}
+
+// A failed conversion exits with 1, says why in one line, and leaves the old output as it was.
+TEST(CommandLineTest, AFailedConversionLeavesTheOutputUntouched)
+{
+    const struct {
+        const char* Command;
+        std::string Input;
+        rlim_t FileSizeLimit;
+        const char* Error;
+    } cases[] = {
+        {"srec2hex", "S00600004844521B\r\nS30800001000010203E1\r\nS2030000FC\r\n", 0,
+         "ombrelune-cli: {in}:3: '$' is not a valid integer value\n"},
+        {"hex2srec", SixtyFourRecords(), 1024,
+         "ombrelune-cli: Cannot write file \"{out}\": File too large\n"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Error);
+        TTempDir dir;
+        const std::string input = dir.File("in");
+        const std::string output = dir.File("out");
+        WriteBytes(input, row.Input);
+        WriteBytes(output, "keep me\r\n");
+        const TRun run = RunCli(dir, {row.Command, "--force", input, output},
+                                {.Folder = "", .FileSizeLimit = row.FileSizeLimit});
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err, WithPaths(row.Error, input, output));
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(ReadBytes(output), "keep me\r\n");
+        EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in", "out"}));
+    }
+}
+
+TEST(CommandLineTest, AnOutputThatCannotBeCreatedIsNamed)
+{
+    TTempDir dir;
+    const std::string output = dir.File("no-folder/out.s19");
+    const TRun run = RunCli(dir, {"hex2srec", FixturePath("sample.hex"), output});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err,
+              "ombrelune-cli: Cannot create file \"" + output + "\": No such file or directory\n");
+}
+
+} // namespace
