@@ -9,7 +9,11 @@
 #include <windows.h>
 
 #include <shellapi.h>
+#endif
 
+namespace {
+
+#ifdef _WIN32
 // The arguments as UTF-8. The narrow argv of a Windows program holds the command line in the
 // ANSI code page, which cannot carry every character of a file name; the wide one can.
 std::vector<std::string> ProgramArguments(int, char**)
@@ -28,6 +32,8 @@ std::vector<std::string> ProgramArguments(int argc, char** argv)
     return {argv + (argc > 0 ? 1 : 0), argv + argc};
 }
 #endif
+
+} // namespace
 
 int main(int argc, char** argv)
 {
