@@ -1,0 +1,81 @@
+// Every failure point of a conversion, met through the real window: the Convert button is
+// clicked, the overwrite question is answered Yes, and the top-level handler's error box is what
+// the user sees; never "Done", and nothing on disk changes. The window then converts again.
+#include "app/Main.h"
+
+#include "ConversionFaults.h"
+#include "ScriptedDialogs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string Title = "Ombrelune";
+const std::string ApplicationName = OMBRELUNE_TEST_EXECUTABLE;
+
+class WindowFaultTest : public testing::TestWithParam<TFaultCase> {
+protected:
+    // Clicks the panel's Convert button with the scene's paths in its boxes and the overwrite
+    // question answered Yes; answers what came after the question.
+    TDialogCall Convert(const TFaultScene& scene, bool expectDone)
+    {
+        const bool upper = scene.Direction == TDirection::HexToSRec;
+        (upper ? Form.edInputFileHex : Form.edInputFileSRec)->SetText(scene.Input);
+        (upper ? Form.edOutputFileSRec : Form.edOutputFileHex)->SetText(scene.Output);
+        Script.Calls.clear();
+        Script.AnswerMessageBox(IDYES);
+        if (expectDone)
+            Script.AcceptNotice();
+        else
+            Script.AnswerMessageBox(IDOK);
+        (upper ? Form.btConvertHex : Form.btConvertSRec)->click();
+        const TDialogCall question = {TDialogKind::MessageBox, &Form,
+                                      "File " + scene.Output +
+                                          " already exists\rDo you want rewrite it?",
+                                      Title, MB_YESNO | MB_ICONQUESTION};
+        EXPECT_EQ(Script.Calls.size(), 2u);
+        EXPECT_EQ(Script.Calls.front(), question);
+        return Script.Calls.back();
+    }
+
+    TScriptedDialogs Script;
+    TfmMain Form;
+};
+
+TEST_P(WindowFaultTest, ShowsTheErrorNotDoneAndLosesNothing)
+{
+    const auto& [point, direction] = GetParam();
+    TFaultScene scene(direction, point.Real);
+
+    TDialogCall after;
+    {
+        TFaultInForce fault(point);
+        after = Convert(scene, point.Succeeds());
+    }
+    if (point.Succeeds()) {
+        EXPECT_EQ(after.Kind, TDialogKind::Notice);
+        EXPECT_EQ(after.Text, "Done");
+        scene.ExpectConverted();
+    } else {
+        // The top-level handler's box: the failure's own message, the application's title.
+        EXPECT_EQ(after.Kind, TDialogKind::MessageBox);
+        EXPECT_EQ(after.Text, scene.Expand(point.Message));
+        EXPECT_EQ(after.Caption, ApplicationName);
+        EXPECT_EQ(after.Style, MB_OK | MB_ICONERROR);
+        scene.ExpectNothingLost();
+    }
+    RecordFaultOutcome(point, "window", scene,
+                       after.Kind == TDialogKind::Notice ? "notice \"" + after.Text + "\""
+                                                         : "error box `" + after.Text + "`");
+
+    scene.Unlock();
+    const TDialogCall again = Convert(scene, true);
+    EXPECT_EQ(again.Kind, TDialogKind::Notice);
+    EXPECT_EQ(again.Text, "Done");
+    scene.ExpectConverted();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFailurePoint, WindowFaultTest, testing::ValuesIn(EveryFaultCase()),
+                         FaultCaseName);
+
+} // namespace
