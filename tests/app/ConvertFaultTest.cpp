@@ -42,6 +42,13 @@ protected:
     TfmMain Form;
 };
 
+// What a dialog told the user, for the closing table.
+std::string Shown(const TDialogCall& call)
+{
+    return call.Kind == TDialogKind::Notice ? "notice \"" + call.Text + "\""
+                                            : "error box `" + call.Text + "`";
+}
+
 TEST_P(WindowFaultTest, ShowsTheErrorNotDoneAndLosesNothing)
 {
     const auto& [point, direction] = GetParam();
@@ -64,15 +71,14 @@ TEST_P(WindowFaultTest, ShowsTheErrorNotDoneAndLosesNothing)
         EXPECT_EQ(after.Style, MB_OK | MB_ICONERROR);
         scene.ExpectNothingLost();
     }
-    RecordFaultOutcome(point, "window", scene,
-                       after.Kind == TDialogKind::Notice ? "notice \"" + after.Text + "\""
-                                                         : "error box `" + after.Text + "`");
-
+    TFaultOutcome outcome{Shown(after), scene.DescribeDisk(), ""};
     scene.Unlock();
     const TDialogCall again = Convert(scene, true);
     EXPECT_EQ(again.Kind, TDialogKind::Notice);
     EXPECT_EQ(again.Text, "Done");
     scene.ExpectConverted();
+    outcome.Again = Shown(again);
+    RecordFaultOutcome(point, "window", scene, outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFailurePoint, WindowFaultTest, testing::ValuesIn(EveryFaultCase()),

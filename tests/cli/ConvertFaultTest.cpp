@@ -22,6 +22,14 @@ TStart StartFor(const TFaultPoint& point)
     return start;
 }
 
+// What a run told the user, for the closing table.
+std::string Said(const TRun& run)
+{
+    const std::string line = run.Err.substr(0, run.Err.find('\n'));
+    return (line.empty() ? std::string("nothing") : "`" + line + "`") + ", exit " +
+           std::to_string(run.ExitCode);
+}
+
 TEST_P(CliFaultTest, SaysSoExitsWithOneAndLosesNothing)
 {
     const auto& [point, direction] = GetParam();
@@ -40,15 +48,13 @@ TEST_P(CliFaultTest, SaysSoExitsWithOneAndLosesNothing)
         EXPECT_EQ(run.Err, "ombrelune-cli: " + scene.Expand(point.Message) + "\n");
         scene.ExpectNothingLost();
     }
-    const std::string said = run.Err.substr(0, run.Err.find('\n'));
-    RecordFaultOutcome(point, "cli", scene,
-                       (said.empty() ? std::string("nothing") : "`" + said + "`") + " (exit " +
-                           std::to_string(run.ExitCode) + ")");
-
+    TFaultOutcome outcome{Said(run), scene.DescribeDisk(), ""};
     scene.Unlock();
     const TRun again = RunCli(scene.Dir, arguments);
     EXPECT_EQ(again.ExitCode, 0) << again.Err;
     scene.ExpectConverted();
+    outcome.Again = Said(again);
+    RecordFaultOutcome(point, "cli", scene, outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFailurePoint, CliFaultTest, testing::ValuesIn(EveryFaultCase()),

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <grp.h>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <unistd.h>
 
@@ -39,6 +40,9 @@ const TFaultPoint Points[] = {
      "Cannot write file \"{out}\": Input/output error"},
     {"RenameOutput", "rename of the output over the old one", TOsCall::Rename, 1, TRealFault::None,
      "Cannot write file \"{out}\": Input/output error"},
+    // The reader closes its input when it is released, after the output is in place, in a
+    // destructor that cannot raise. Nothing is lost: the input was read whole, and a file open
+    // for reading has nothing to write back. The run ends as done, with the complete output.
     {"CloseInput", "close of the input, after it was read whole", TOsCall::Close, 2,
      TRealFault::None, ""},
     {"FileSizeLimit", "real: file-size limit of 512 KiB (setrlimit, SIGXFSZ ignored)",
@@ -137,6 +141,15 @@ std::string OutputState(const TFaultScene& scene)
     if (bytes == scene.Expected)
         return "replaced by the complete conversion";
     return "changed (" + std::to_string(bytes.size()) + " bytes)";
+}
+
+// text on one line, without a line end at its end.
+std::string OneLine(std::string text)
+{
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    ReplaceAll(text, "\n", " ");
+    return text;
 }
 
 [[noreturn]] void ThrowSystemError(const char* what)
@@ -327,16 +340,18 @@ TFaultInForce::~TFaultInForce()
 }
 
 void RecordFaultOutcome(const TFaultPoint& point, const char* frontEnd, const TFaultScene& scene,
-                        const std::string& seen)
+                        const TFaultOutcome& outcome)
 {
     const char* table = std::getenv("OMBRELUNE_FAULT_TABLE");
     if (!table || !*table)
         return;
-    std::string shown = scene.Relative(seen);
-    while (!shown.empty() && shown.back() == '\n')
-        shown.pop_back();
-    ReplaceAll(shown, "\n", " ");
+    const auto row = std::find_if(std::begin(Points), std::end(Points), [&](const auto& known) {
+        return std::string_view(known.Id) == point.Id;
+    });
     std::ofstream out(table, std::ios::app);
-    out << (&point - FaultPoints().data()) << '\t' << point.Name << '\t' << frontEnd << '\t'
-        << CommandOf(scene.Direction) << '\t' << shown << '\t' << scene.DescribeDisk() << '\n';
+    out << (row - std::begin(Points)) << '\t' << point.Name << '\t' << frontEnd << '\t'
+        << CommandOf(scene.Direction);
+    for (const std::string* text : {&outcome.Seen, &outcome.Disk, &outcome.Again})
+        out << '\t' << OneLine(scene.Relative(*text));
+    out << '\n';
 }

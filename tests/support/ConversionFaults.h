@@ -140,7 +140,15 @@ private:
     TRealFaultInForce Real;
 };
 
-// When OMBRELUNE_FAULT_TABLE names a file, appends one row of the closing table to it: the
-// failure point, the front end, the direction, what the user saw and what was on disk.
+// What a test met at a failure point, as the closing table shows it.
+struct TFaultOutcome {
+    std::string Seen;  // what the user was told
+    std::string Disk;  // what was on disk right after
+    std::string Again; // what the same conversion gave once the fault was gone
+};
+
+// When OMBRELUNE_FAULT_TABLE names a file, appends the outcome to it as one tab-separated row:
+// the failure point's index and name, the front end, the direction, then the outcome with the
+// scene's folder left out of its paths (scripts/fault-table.sh makes the table of them).
 void RecordFaultOutcome(const TFaultPoint& point, const char* frontEnd, const TFaultScene& scene,
-                        const std::string& seen);
+                        const TFaultOutcome& outcome);
