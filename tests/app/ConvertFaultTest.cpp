@@ -42,7 +42,7 @@ protected:
     TfmMain Form;
 };
 
-// What a dialog told the user, for the closing table.
+// What a dialog told the user, for the fault table.
 std::string Shown(const TDialogCall& call)
 {
     return call.Kind == TDialogKind::Notice ? "notice \"" + call.Text + "\""

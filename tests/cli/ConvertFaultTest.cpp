@@ -22,7 +22,7 @@ TStart StartFor(const TFaultPoint& point)
     return start;
 }
 
-// What a run told the user, for the closing table.
+// What a run told the user, for the fault table.
 std::string Said(const TRun& run)
 {
     const std::string line = run.Err.substr(0, run.Err.find('\n'));

@@ -21,6 +21,8 @@ using FaultInjection::TOsCall;
 
 namespace {
 
+// A conversion opens its input, then its temporary output; it closes the output when it commits it,
+// and the input last. Hence open 2 is the output's and close 2 the input's.
 const TFaultPoint Points[] = {
     {"OpenInput", "open of the input", TOsCall::Open, 1, TRealFault::None,
      "Cannot open file \"{in}\": Input/output error"},

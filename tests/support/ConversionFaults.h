@@ -29,7 +29,7 @@ enum class TRealFault {
 
 struct TFaultPoint {
     const char* Id;   // a name fit for a test's name
-    const char* Name; // as the closing table shows it
+    const char* Name; // as the fault table shows it
     // Injected: the Nth call of that kind during the conversion fails; Nth 0 injects nothing.
     FaultInjection::TOsCall Call;
     int Nth;
@@ -86,7 +86,7 @@ public:
     // The conversion succeeded: the output is what a clean conversion writes, nothing else beside
     // it, the input unchanged.
     void ExpectConverted() const;
-    // What is on disk now, in words, for the closing table.
+    // What is on disk now, in words, for the fault table.
     std::string DescribeDisk() const;
     // text with the scene's folder left out of every path in it: "out/output" for the output.
     std::string Relative(std::string text) const;
@@ -140,7 +140,7 @@ private:
     TRealFaultInForce Real;
 };
 
-// What a test met at a failure point, as the closing table shows it.
+// What a test met at a failure point, as the fault table shows it.
 struct TFaultOutcome {
     std::string Seen;  // what the user was told
     std::string Disk;  // what was on disk right after
