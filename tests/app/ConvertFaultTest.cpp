@@ -1,6 +1,7 @@
 // Every failure point of a conversion, met through the real window: the Convert button is
 // clicked, the overwrite question is answered Yes, and the top-level handler's error box is what
-// the user sees; never "Done", and nothing on disk changes. The window then converts again.
+// the user sees; never "Done", and nothing on disk changes. The window keeps its paths and converts
+// again with them.
 #include "app/Main.h"
 
 #include "ConversionFaults.h"
@@ -15,20 +16,30 @@ const std::string ApplicationName = OMBRELUNE_TEST_EXECUTABLE;
 
 class WindowFaultTest : public testing::TestWithParam<TFaultCase> {
 protected:
-    // Clicks the panel's Convert button with the scene's paths in its boxes and the overwrite
-    // question answered Yes; answers what came after the question.
+    struct TPanelView {
+        TEdit* Input;
+        TEdit* Output;
+        TButton* Convert;
+    };
+
+    TPanelView PanelOf(TDirection direction)
+    {
+        if (direction == TDirection::HexToSRec)
+            return {Form.edInputFileHex, Form.edOutputFileSRec, Form.btConvertHex};
+        return {Form.edInputFileSRec, Form.edOutputFileHex, Form.btConvertSRec};
+    }
+
+    // Clicks the panel's Convert button, answers the overwrite question Yes, and answers what
+    // comes after it.
     TDialogCall Convert(const TFaultScene& scene, bool expectDone)
     {
-        const bool upper = scene.Direction == TDirection::HexToSRec;
-        (upper ? Form.edInputFileHex : Form.edInputFileSRec)->SetText(scene.Input);
-        (upper ? Form.edOutputFileSRec : Form.edOutputFileHex)->SetText(scene.Output);
         Script.Calls.clear();
         Script.AnswerMessageBox(IDYES);
         if (expectDone)
             Script.AcceptNotice();
         else
             Script.AnswerMessageBox(IDOK);
-        (upper ? Form.btConvertHex : Form.btConvertSRec)->click();
+        PanelOf(scene.Direction).Convert->click();
         const TDialogCall question = {TDialogKind::MessageBox, &Form,
                                       "File " + scene.Output +
                                           " already exists\rDo you want rewrite it?",
@@ -53,6 +64,9 @@ TEST_P(WindowFaultTest, ShowsTheErrorNotDoneAndLosesNothing)
 {
     const auto& [point, direction] = GetParam();
     TFaultScene scene(direction, point.Real);
+    const TPanelView panel = PanelOf(direction);
+    panel.Input->SetText(scene.Input);
+    panel.Output->SetText(scene.Output);
 
     TDialogCall after;
     {
@@ -71,7 +85,11 @@ TEST_P(WindowFaultTest, ShowsTheErrorNotDoneAndLosesNothing)
         EXPECT_EQ(after.Style, MB_OK | MB_ICONERROR);
         scene.ExpectNothingLost();
     }
+    EXPECT_EQ(panel.Input->Text(), scene.Input);
+    EXPECT_EQ(panel.Output->Text(), scene.Output);
     TFaultOutcome outcome{Shown(after), scene.DescribeDisk(), ""};
+
+    // The same click once the fault is gone.
     scene.Unlock();
     const TDialogCall again = Convert(scene, true);
     EXPECT_EQ(again.Kind, TDialogKind::Notice);
