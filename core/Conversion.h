@@ -10,5 +10,7 @@ enum class TDirection { HexToSRec = 1, SRecToHex = 2 };
 // reader built them, with the direction's writer, and closes the output. The writer is released
 // before the reader. Answers false, with nothing written, when no input file exists when it is
 // opened. Input/output and conversion failures pass as exceptions; the output is then abandoned
-// and any file that was there stays as it was.
+// and any file that was there stays as it was. The input is closed last, as the reader is
+// released; a failure to close it is not reported, since the whole input was read and nothing of
+// it is written back: the output is complete.
 bool ConvertFile(TDirection direction, const std::string& inputPath, const std::string& outputPath);

@@ -3,66 +3,12 @@
 #include "core/Conversion.h"
 #include "core/HexFile.h"
 
+#include "CliRun.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
-
-struct TRun {
-    int ExitCode = -1;
-    std::string Out;
-    std::string Err;
-};
-
-// How the program is started, beyond its arguments.
-struct TStart {
-    std::string Folder;       // the working folder, when not empty
-    rlim_t FileSizeLimit = 0; // when not 0, every write past that many bytes fails
-};
-
-// Runs the program with arguments; its output and errors are caught in files beside dir.
-TRun RunCli(const TTempDir& dir, const std::vector<std::string>& arguments,
-            const TStart& start = {})
-{
-    const std::string outPath = dir.Path().string() + ".out";
-    const std::string errPath = dir.Path().string() + ".err";
-    std::vector<char*> argv{const_cast<char*>(OMBRELUNE_CLI)};
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
-            _exit(126);
-        if (!start.Folder.empty() && chdir(start.Folder.c_str()) != 0)
-            _exit(126);
-        if (start.FileSizeLimit != 0) {
-            const rlimit limit{start.FileSizeLimit, start.FileSizeLimit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG instead of a signal
-        }
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    TRun run;
-    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.Out = ReadBytes(outPath);
-    run.Err = ReadBytes(errPath);
-    std::remove(outPath.c_str());
-    std::remove(errPath.c_str());
-    return run;
-}
 
 // text with every "{in}" and "{out}" replaced by the paths.
 std::string WithPaths(std::string text, const std::string& input, const std::string& output)

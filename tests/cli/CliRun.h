@@ -1,0 +1,30 @@
+// Runs ombrelune-cli as a user's shell would: a child process with its arguments, its working
+// folder and limits, and what it writes to its standard output and error caught.
+#pragma once
+
+#include "TempDir.h"
+
+#include <sys/resource.h>
+
+#include <string>
+#include <vector>
+
+struct TRun {
+    int ExitCode = -1; // -1 when the program did not exit by itself
+    std::string Out;
+    std::string Err;
+};
+
+// How the program is started, beyond its arguments.
+struct TStart {
+    std::string Folder = {};     // the working folder, when not empty
+    rlim_t FileSizeLimit = 0;    // when not 0, every write past that many bytes fails
+    bool AsOrdinaryUser = false; // run as nobody when the tests run as root
+    // When not empty, the fault-injecting test build runs instead, given these leading
+    // arguments: the call that fails and which one of its kind ({"write", "2"}).
+    std::vector<std::string> InjectedFault = {};
+};
+
+// Runs the program with arguments; its output and errors are caught in files beside dir.
+TRun RunCli(const TTempDir& dir, const std::vector<std::string>& arguments,
+            const TStart& start = {});
