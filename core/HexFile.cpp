@@ -13,15 +13,17 @@ constexpr std::int32_t DataRecord = 0;
 constexpr std::int32_t EndOfFileRecord = 1;
 constexpr std::int32_t ExtendedLinearAddressRecord = 4;
 
-void AppendLine(const THexRec& record, std::string& out)
+// Writes the record's line at out, which has room for THexFile::MaxLineLength characters;
+// answers the end of the line.
+char* FormatLineAt(const THexRec& record, char* out)
 {
-    out.push_back(':');
-    AppendHex(out, static_cast<std::uint32_t>(record.GetLengthField()), 2);
-    AppendHex(out, record.Address, 4);
-    AppendHex(out, static_cast<std::uint32_t>(record.RecType), 2);
+    *out++ = ':';
+    out = FormatHex(out, static_cast<std::uint32_t>(record.GetLengthField()), 2);
+    out = FormatHex(out, record.Address, 4);
+    out = FormatHex(out, static_cast<std::uint32_t>(record.RecType), 2);
     if (record.Count > 0)
-        AppendHexBytes(out, record.Data, static_cast<std::size_t>(record.Count));
-    AppendHex(out, static_cast<std::uint32_t>(record.GetCheckSum()), 2);
+        out = FormatHexBytes(out, record.Data, static_cast<std::size_t>(record.Count));
+    return FormatHex(out, static_cast<std::uint32_t>(record.GetCheckSum()), 2);
 }
 
 } // namespace
@@ -29,6 +31,11 @@ void AppendLine(const THexRec& record, std::string& out)
 // Reads the line in one pass over its digits instead of upper-casing a copy and scanning it pair by
 // pair: the result and the fields are the same, and this runs for every line of a HEX input.
 bool THexRec::Parse(const std::string& line)
+{
+    return Parse(std::string_view(line));
+}
+
+bool THexRec::Parse(std::string_view line)
 {
     if (line.size() < 11 || line[0] != ':')
         return false;
@@ -72,8 +79,8 @@ std::int32_t THexRec::GetCheckSum() const
 {
     std::uint32_t sum =
         static_cast<std::uint32_t>(Count + RecType) + (Address & 0xFF) + ((Address >> 8) & 0xFF);
-    for (std::int32_t k = 0; k < Count; ++k)
-        sum += Data[k];
+    if (Count > 0)
+        sum += SumBytes(Data, static_cast<std::size_t>(Count));
     return static_cast<std::int32_t>((256 - sum % 256) % 256);
 }
 
@@ -102,10 +109,8 @@ void THexFile::Load()
     TPageAssembler assembler(Pages, PageSize);
     assembler.Start();
     THexRec record;
-    std::string line;
     while (!File.Eof()) {
-        File.ReadLn(line);
-        if (!record.Parse(line))
+        if (!record.Parse(File.ReadLn()))
             continue;
         if (record.RecType == DataRecord) {
             assembler.Feed(record.Address, record.Count, record.Data);
@@ -169,14 +174,13 @@ void THexFile::Close()
 
 std::string THexFile::FormatLine(const THexRec& record)
 {
-    std::string line;
-    AppendLine(record, line);
-    return line;
+    char line[MaxLineLength];
+    return std::string(line, FormatLineAt(record, line));
 }
 
 void THexFile::WriteRecord(const THexRec& record)
 {
-    LineBuffer.clear();
-    AppendLine(record, LineBuffer);
-    File.WriteLn(LineBuffer);
+    char line[MaxLineLength];
+    File.WriteLn(
+        std::string_view(line, static_cast<std::size_t>(FormatLineAt(record, line) - line)));
 }
