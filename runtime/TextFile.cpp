@@ -105,6 +105,7 @@ void TTextFile::Rewrite()
         Buffer = std::make_unique<char[]>(BufferSize);
     State = TState::Writing;
     Begin = End = 0;
+    Written = WrittenBack = 0;
 }
 
 void TTextFile::Close()
@@ -226,9 +227,7 @@ void TTextFile::Put(std::string_view bytes)
     if (End + bytes.size() > BufferSize)
         Flush();
     if (bytes.size() >= BufferSize) {
-        std::string reason;
-        if (!OsFile::Write(Output.Handle, bytes.data(), bytes.size(), reason))
-            RaiseWriteFailure(reason);
+        WriteOut(bytes.data(), bytes.size());
         return;
     }
     std::memcpy(Buffer.get() + End, bytes.data(), bytes.size());
@@ -237,8 +236,21 @@ void TTextFile::Put(std::string_view bytes)
 
 void TTextFile::Flush()
 {
-    std::string reason;
-    if (End > 0 && !OsFile::Write(Output.Handle, Buffer.get(), End, reason))
-        RaiseWriteFailure(reason);
+    if (End > 0)
+        WriteOut(Buffer.get(), End);
     End = 0;
+}
+
+// Large outputs reach the disk while the rest is still being made, instead of all at the sync
+// that ends them: that sync would otherwise wait for every byte.
+void TTextFile::WriteOut(const char* bytes, std::size_t size)
+{
+    std::string reason;
+    if (!OsFile::Write(Output.Handle, bytes, size, reason))
+        RaiseWriteFailure(reason);
+    Written += size;
+    if (Written - WrittenBack >= WriteBackStep) {
+        OsFile::StartWriteBack(Output.Handle, WrittenBack, Written - WrittenBack);
+        WrittenBack = Written;
+    }
 }

@@ -3,6 +3,7 @@
 
 #include "runtime/OsFile.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,6 +60,8 @@ public:
     void WriteLn(std::string_view line);
 
     static constexpr std::size_t BufferSize = 256 * 1024;
+    // How much of an output is written before the system is asked to start putting it on disk.
+    static constexpr std::uint64_t WriteBackStep = 1024 * 1024;
 
 private:
     enum class TState { Closed, Reading, Writing };
@@ -69,6 +72,7 @@ private:
     void ReadLnAcrossBuffers(std::string& line);
     void Flush();
     void Put(std::string_view bytes);
+    void WriteOut(const char* bytes, std::size_t size);
     [[noreturn]] void Raise(const char* operation, const std::string& reason);
     [[noreturn]] void RaiseWriteFailure(const std::string& reason);
 
@@ -81,5 +85,7 @@ private:
     std::size_t End = 0;   // reading: end of the bytes read; writing: bytes waiting to be written
     bool InputExhausted = false;
     int LinesRead = 0;
-    std::string LongLine; // a line that does not lie whole in the buffer, for ReadLn()
+    std::string LongLine;          // a line that does not lie whole in the buffer, for ReadLn()
+    std::uint64_t Written = 0;     // bytes of the output handed to the system
+    std::uint64_t WrittenBack = 0; // bytes of the output it was asked to put on disk
 };
