@@ -28,38 +28,42 @@ char* FormatLineAt(const THexRec& record, char* out)
 
 } // namespace
 
-// Reads the line in one pass over its digits instead of upper-casing a copy and scanning it pair by
-// pair: the result and the fields are the same, and this runs for every line of a HEX input.
 bool THexRec::Parse(const std::string& line)
 {
     return Parse(std::string_view(line));
 }
 
+// Reads the digits once, without upper-casing a copy and scanning it pair by pair: the result and
+// the fields are the same, and this runs for every line of a HEX input. The data bytes are decoded
+// straight into Data; a rejected line may have overwritten some of them.
 bool THexRec::Parse(std::string_view line)
 {
     if (line.size() < 11 || line[0] != ':')
         return false;
     const char* digits = line.data() + 1;
     const std::size_t digitCount = line.size() - 1;
-    const int countHigh = HexDigitValue(digits[0]);
-    const int countLow = HexDigitValue(digits[1]);
-    if (countHigh < 0 || countLow < 0)
+    // count, load offset (2 bytes) and type
+    std::uint8_t head[4];
+    const std::int32_t headSum = DecodeHexPairs(digits, 4, head);
+    if (headSum < 0)
         return false;
-    const auto count = static_cast<std::uint8_t>(countHigh * 16 + countLow);
-    // count, load offset (2), type, data and checksum
-    const std::size_t recordBytes = std::size_t{count} + 5;
-    if (2 * recordBytes > digitCount)
+    const std::size_t count = head[0];
+    const std::size_t recordDigits = 2 * (4 + count + 1); // with the checksum
+    if (recordDigits > digitCount)
         return false;
-    std::uint8_t bytes[255 + 5];
-    const std::int32_t sum = DecodeHexPairs(digits, recordBytes, bytes);
-    if (sum < 0 || !AllHexDigits(digits + 2 * recordBytes, digitCount - 2 * recordBytes))
+    const std::int32_t dataSum = DecodeHexPairs(digits + 8, count, Data);
+    const int checkHigh = HexDigitValue(digits[recordDigits - 2]);
+    const int checkLow = HexDigitValue(digits[recordDigits - 1]);
+    if (dataSum < 0 || checkHigh < 0 || checkLow < 0)
         return false;
-    Count = count;
-    Address = bytes[1] * 256u + bytes[2];
-    RecType = bytes[3];
-    std::memcpy(Data, bytes + 4, count);
-    Sum = sum;
-    Position = static_cast<std::int32_t>(2 * recordBytes) + 1;
+    if (recordDigits < digitCount &&
+        !AllHexDigits(digits + recordDigits, digitCount - recordDigits))
+        return false;
+    Count = static_cast<std::int32_t>(count);
+    Address = head[1] * 256u + head[2];
+    RecType = head[3];
+    Sum = headSum + dataSum + checkHigh * 16 + checkLow;
+    Position = static_cast<std::int32_t>(recordDigits) + 1;
     return (Sum & 0xFF) == 0;
 }
 

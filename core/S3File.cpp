@@ -26,12 +26,13 @@ bool IsDataRecord(std::int32_t recType)
 
 } // namespace
 
-// Reads and checks the digits in one pass; this runs for every line of an S-record input.
 bool TSRec::Parse(const std::string& line)
 {
     return Parse(std::string_view(line));
 }
 
+// Reads and checks the digits in one pass; this runs for every line of an S-record input. The data
+// bytes are decoded straight into Data; a rejected line may have overwritten some of them.
 bool TSRec::Parse(std::string_view line)
 {
     if (line.size() < 10 || line[0] != 'S')
@@ -43,25 +44,33 @@ bool TSRec::Parse(std::string_view line)
     const int countLow = HexDigitValue(line[3]);
     if (countHigh < 0 || countLow < 0)
         return false;
-    const auto count = static_cast<std::uint8_t>(countHigh * 16 + countLow);
-    if (line.size() != 4 + 2 * std::size_t{count})
+    const auto count = static_cast<std::size_t>(countHigh * 16 + countLow);
+    if (line.size() != 4 + 2 * count)
         return false;
-    // address, data and checksum
-    std::uint8_t bytes[255];
-    const std::int32_t sum = DecodeHexPairs(line.data() + 4, count, bytes);
-    if (sum < 0)
-        return false;
+    const char* digits = line.data() + 4; // address, data and checksum
     const auto addressSize = static_cast<std::size_t>(GetAddressSize());
-    if (count <= addressSize)
+    if (count <= addressSize) {
+        if (!AllHexDigits(digits, 2 * count))
+            return false;
         StrToInt("$"); // a record without room for its checksum: raises EConvertError
+    }
+    std::uint8_t address[4];
+    const std::int32_t addressSum = DecodeHexPairs(digits, addressSize, address);
+    const std::size_t dataCount = count - addressSize - 1;
+    const std::int32_t dataSum = DecodeHexPairs(digits + 2 * addressSize, dataCount, Data);
+    const int checkHigh = HexDigitValue(digits[2 * count - 2]);
+    const int checkLow = HexDigitValue(digits[2 * count - 1]);
+    if (addressSum < 0 || dataSum < 0 || checkHigh < 0 || checkLow < 0)
+        return false;
     Address = 0;
     for (std::size_t k = 0; k < addressSize; ++k)
-        Address = (Address << 8) | bytes[k];
-    Count = static_cast<std::int32_t>(count - addressSize - 1);
-    std::memcpy(Data, bytes + addressSize, static_cast<std::size_t>(Count));
+        Address = (Address << 8) | address[k];
+    Count = static_cast<std::int32_t>(dataCount);
     // The checksum is the ones' complement of the low byte of the count plus every other byte,
     // so with it the total's low byte is 0xFF.
-    return ((count + sum) & 0xFF) == 0xFF;
+    const auto sum =
+        static_cast<std::int32_t>(count) + addressSum + dataSum + checkHigh * 16 + checkLow;
+    return (sum & 0xFF) == 0xFF;
 }
 
 std::int32_t TSRec::GetAddressSize() const

@@ -169,6 +169,20 @@ std::int32_t Decode16(const unsigned char* digits, std::uint8_t* bytes, std::siz
     return SumAfter(packed, skip);
 }
 
+// Eight digits into four bytes; as Decode16.
+std::int32_t Decode4(const unsigned char* digits, std::uint8_t* bytes, std::size_t skip)
+{
+    __m128i valid;
+    const __m128i values =
+        DigitValues(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(digits)), valid);
+    if ((_mm_movemask_epi8(valid) & 0xFF) != 0xFF)
+        return -1;
+    const __m128i packed = _mm_packus_epi16(JoinPairs(values), _mm_setzero_si128());
+    const auto four = static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed));
+    std::memcpy(bytes, &four, 4);
+    return SumAfter(_mm_cvtsi32_si128(static_cast<int>(four)), skip);
+}
+
 // Sixteen digits into eight bytes; as Decode16.
 std::int32_t Decode8(const unsigned char* digits, std::uint8_t* bytes, std::size_t skip)
 {
@@ -232,6 +246,10 @@ std::int32_t Decode16(const unsigned char*, std::uint8_t*, std::size_t)
     return -1;
 }
 std::int32_t Decode8(const unsigned char*, std::uint8_t*, std::size_t)
+{
+    return -1;
+}
+std::int32_t Decode4(const unsigned char*, std::uint8_t*, std::size_t)
 {
     return -1;
 }
@@ -300,40 +318,42 @@ std::uint32_t SumBytes(const std::uint8_t* bytes, std::size_t count) noexcept
     return sum;
 }
 
-// Reads and checks at once. Both readers run every character of their input through here.
-// Whole blocks, then one last block that ends at the last pair (see FormatHexBytes); the bytes it
-// shares with the block before it are counted once.
-std::int32_t DecodeHexPairs(const char* text, std::size_t count, std::uint8_t* bytes) noexcept
+// Decodes count pairs in whole blocks of `block` bytes, then one last block that ends at the last
+// pair (see FormatHexBytes); the bytes it shares with the block before it are counted once.
+// count is at least `block`.
+template <std::size_t block, typename TDecode>
+std::int32_t DecodeInBlocks(const unsigned char* digits, std::size_t count, std::uint8_t* bytes,
+                            TDecode decode)
 {
-    const auto* digits = reinterpret_cast<const unsigned char*>(text);
-    if (!HaveBlocks || count < 8) {
-        if (!DecodePairsOneByOne(digits, count, bytes))
-            return -1;
-        return static_cast<std::int32_t>(SumBytes(bytes, count));
-    }
-    if (count < 16) {
-        const std::int32_t first = Decode8(digits, bytes, 0);
-        if (first < 0)
-            return -1;
-        const std::size_t last = count - 8;
-        const std::int32_t rest = Decode8(digits + 2 * last, bytes + last, 8 - last);
-        return rest < 0 ? -1 : first + rest;
-    }
     std::int32_t sum = 0;
     std::size_t k = 0;
-    for (; k + 16 <= count; k += 16) {
-        const std::int32_t blockSum = Decode16(digits + 2 * k, bytes + k, 0);
+    for (; k + block <= count; k += block) {
+        const std::int32_t blockSum = decode(digits + 2 * k, bytes + k, 0);
         if (blockSum < 0)
             return -1;
         sum += blockSum;
     }
     if (k == count)
         return sum;
-    const std::size_t remaining = count - k;
-    const std::int32_t rest =
-        remaining <= 8 ? Decode8(digits + 2 * (count - 8), bytes + count - 8, 8 - remaining)
-                       : Decode16(digits + 2 * (count - 16), bytes + count - 16, 16 - remaining);
+    const std::size_t last = count - block;
+    const std::int32_t rest = decode(digits + 2 * last, bytes + last, k - last);
     return rest < 0 ? -1 : sum + rest;
+}
+
+// Reads and checks at once. Both readers run every character of their input through here.
+std::int32_t DecodeHexPairs(const char* text, std::size_t count, std::uint8_t* bytes) noexcept
+{
+    const auto* digits = reinterpret_cast<const unsigned char*>(text);
+    if (!HaveBlocks || count < 4) {
+        if (!DecodePairsOneByOne(digits, count, bytes))
+            return -1;
+        return static_cast<std::int32_t>(SumBytes(bytes, count));
+    }
+    if (count < 8)
+        return DecodeInBlocks<4>(digits, count, bytes, Decode4);
+    if (count < 16)
+        return DecodeInBlocks<8>(digits, count, bytes, Decode8);
+    return DecodeInBlocks<16>(digits, count, bytes, Decode16);
 }
 
 bool AllHexDigits(const char* text, std::size_t length) noexcept
