@@ -157,7 +157,7 @@ bool THexFile::WritePage(const TMemPage& page)
                            record.RecType = DataRecord;
                            record.Address = address & 0xFFFF;
                            record.Count = count;
-                           std::memcpy(record.Data, data, static_cast<std::size_t>(count));
+                           CopyChunk(record.Data, data, count);
                            WriteRecord(record);
                        });
     return true;

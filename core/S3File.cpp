@@ -183,7 +183,7 @@ bool TS3File::WritePage(const TMemPage& page)
         page, [&](std::uint32_t address, const std::uint8_t* data, std::int32_t count) {
             record.Address = address;
             record.Count = count;
-            std::memcpy(record.Data, data, static_cast<std::size_t>(count));
+            CopyChunk(record.Data, data, count);
             char line[TSRec::MaxLineLength];
             const char* end = record.FormatLineAt(line);
             File.WriteLn(std::string_view(line, static_cast<std::size_t>(end - line)));
