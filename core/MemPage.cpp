@@ -81,10 +81,18 @@ void TPageAssembler::Open(std::uint32_t address)
     Fill = 0;
 }
 
+// Records of 16 to 32 bytes, the common sizes, are copied as two blocks of sixteen that may
+// overlap, with no call to a copy of any length.
 void TPageAssembler::Place(const std::uint8_t* data, std::int32_t count)
 {
-    if (count > 0)
-        std::memcpy(OpenPage->Data.get() + Fill, data, static_cast<std::size_t>(count));
+    std::uint8_t* to = OpenPage->Data.get() + Fill;
+    const auto size = static_cast<std::size_t>(count);
+    if (size >= 16 && size <= 32) {
+        std::memcpy(to, data, 16);
+        std::memcpy(to + size - 16, data + size - 16, 16);
+    } else if (size > 0) {
+        std::memcpy(to, data, size);
+    }
     Fill += count;
 }
 
