@@ -2,6 +2,7 @@
 
 #include "runtime/Exception.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -222,16 +223,20 @@ void TTextFile::WriteLn(std::string_view line)
     Put("\r\n");
 }
 
+// Fills the buffer to the brim before each write, lines cut wherever it ends: every write then
+// covers whole pages of the file, which the system stores with less work than pieces of pages.
 void TTextFile::Put(std::string_view bytes)
 {
-    if (End + bytes.size() > BufferSize)
+    for (;;) {
+        const std::size_t taken = std::min(BufferSize - End, bytes.size());
+        if (taken > 0)
+            std::memcpy(Buffer.get() + End, bytes.data(), taken);
+        End += taken;
+        bytes.remove_prefix(taken);
+        if (bytes.empty())
+            return;
         Flush();
-    if (bytes.size() >= BufferSize) {
-        WriteOut(bytes.data(), bytes.size());
-        return;
     }
-    std::memcpy(Buffer.get() + End, bytes.data(), bytes.size());
-    End += bytes.size();
 }
 
 void TTextFile::Flush()
