@@ -53,8 +53,8 @@ public:
 
     // A new page of capacity zero bytes, taken from storage that the list keeps until Clear or
     // its end: a loaded image has tens of thousands of pages, and an allocation for each, made
-    // and freed one by one, took a tenth of a conversion's time. The page is meant for this list
-    // (Add); one that is dropped instead must go before the list is cleared.
+    // and freed one by one, was a visible part of a conversion's time. The page is meant for this
+    // list (Add); one that is dropped instead must go before the list is cleared.
     std::unique_ptr<TMemPage> NewPage(std::int32_t capacity);
 
     // The storage is taken in blocks of this many bytes.

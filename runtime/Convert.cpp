@@ -109,9 +109,9 @@ char* FormatHex(char* out, std::uint32_t value, int digits) noexcept
 namespace {
 
 // The readers and writers spend most of their time turning bytes into digit pairs and back, so
-// these run sixteen or eight bytes at a time in SSE2 registers, which every x86-64 processor has;
-// elsewhere, and for runs shorter than eight bytes, the plain loops below do it. Both give the
-// same bytes, digits and answers.
+// these run sixteen, eight or four bytes at a time in SSE2 registers, which every x86-64 processor
+// has; elsewhere, and for the shortest runs, the plain loops below do it. Both give the same bytes,
+// digits and answers.
 #if defined(__SSE2__) || defined(_M_X64)
 constexpr bool HaveBlocks = true;
 

@@ -279,7 +279,7 @@ bool Write(THandle handle, const char* data, std::size_t size, std::string& reas
     return true;
 }
 
-// Windows' lazy writer starts writing a file's dirty pages soon after they are written by itself.
+// On Windows the cache manager's lazy writer starts putting written pages on disk on its own.
 void StartWriteBack(THandle, std::uint64_t, std::uint64_t) noexcept {}
 
 bool CommitReplace(TReplacement& replacement, std::string& reason)

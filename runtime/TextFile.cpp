@@ -213,7 +213,8 @@ void TTextFile::WriteLn(std::string_view line)
     if (State != TState::Writing)
         Raise("Cannot write file", "File not open for writing");
     if (End + line.size() + 2 <= BufferSize) { // the common case: one copy
-        std::memcpy(Buffer.get() + End, line.data(), line.size());
+        if (!line.empty())
+            std::memcpy(Buffer.get() + End, line.data(), line.size());
         End += line.size();
         Buffer[End++] = '\r';
         Buffer[End++] = '\n';
