@@ -13,46 +13,57 @@ constexpr std::int32_t DataRecord = 0;
 constexpr std::int32_t EndOfFileRecord = 1;
 constexpr std::int32_t ExtendedLinearAddressRecord = 4;
 
-void AppendLine(const THexRec& record, std::string& out)
+// Writes the record's line at out, which has room for THexFile::MaxLineLength characters;
+// answers the end of the line.
+char* FormatLineAt(const THexRec& record, char* out)
 {
-    out.push_back(':');
-    AppendHex(out, static_cast<std::uint32_t>(record.GetLengthField()), 2);
-    AppendHex(out, record.Address, 4);
-    AppendHex(out, static_cast<std::uint32_t>(record.RecType), 2);
+    *out++ = ':';
+    out = FormatHex(out, static_cast<std::uint32_t>(record.GetLengthField()), 2);
+    out = FormatHex(out, record.Address, 4);
+    out = FormatHex(out, static_cast<std::uint32_t>(record.RecType), 2);
     if (record.Count > 0)
-        AppendHexBytes(out, record.Data, static_cast<std::size_t>(record.Count));
-    AppendHex(out, static_cast<std::uint32_t>(record.GetCheckSum()), 2);
+        out = FormatHexBytes(out, record.Data, static_cast<std::size_t>(record.Count));
+    return FormatHex(out, static_cast<std::uint32_t>(record.GetCheckSum()), 2);
 }
 
 } // namespace
 
-// Reads the line in one pass over its digits instead of upper-casing a copy and scanning it pair by
-// pair: the result and the fields are the same, and this runs for every line of a HEX input.
 bool THexRec::Parse(const std::string& line)
+{
+    return Parse(std::string_view(line));
+}
+
+// Reads the digits once, without upper-casing a copy and scanning it pair by pair: the result and
+// the fields are the same, and this runs for every line of a HEX input. The data bytes are decoded
+// straight into Data; a rejected line may have overwritten some of them.
+bool THexRec::Parse(std::string_view line)
 {
     if (line.size() < 11 || line[0] != ':')
         return false;
     const char* digits = line.data() + 1;
     const std::size_t digitCount = line.size() - 1;
-    const int countHigh = HexDigitValue(digits[0]);
-    const int countLow = HexDigitValue(digits[1]);
-    if (countHigh < 0 || countLow < 0)
+    // count, load offset (2 bytes) and type
+    std::uint8_t head[4];
+    const std::int32_t headSum = DecodeHexPairs(digits, 4, head);
+    if (headSum < 0)
         return false;
-    const auto count = static_cast<std::uint8_t>(countHigh * 16 + countLow);
-    // count, load offset (2), type, data and checksum
-    const std::size_t recordBytes = std::size_t{count} + 5;
-    if (2 * recordBytes > digitCount)
+    const std::size_t count = head[0];
+    const std::size_t recordDigits = 2 * (4 + count + 1); // with the checksum
+    if (recordDigits > digitCount)
         return false;
-    std::uint8_t bytes[255 + 5];
-    const std::int32_t sum = DecodeHexPairs(digits, recordBytes, bytes);
-    if (sum < 0 || !AllHexDigits(digits + 2 * recordBytes, digitCount - 2 * recordBytes))
+    const std::int32_t dataSum = DecodeHexPairs(digits + 8, count, Data);
+    const int checkHigh = HexDigitValue(digits[recordDigits - 2]);
+    const int checkLow = HexDigitValue(digits[recordDigits - 1]);
+    if (dataSum < 0 || checkHigh < 0 || checkLow < 0)
         return false;
-    Count = count;
-    Address = bytes[1] * 256u + bytes[2];
-    RecType = bytes[3];
-    std::memcpy(Data, bytes + 4, count);
-    Sum = sum;
-    Position = static_cast<std::int32_t>(2 * recordBytes) + 1;
+    if (recordDigits < digitCount &&
+        !AllHexDigits(digits + recordDigits, digitCount - recordDigits))
+        return false;
+    Count = static_cast<std::int32_t>(count);
+    Address = head[1] * 256u + head[2];
+    RecType = head[3];
+    Sum = headSum + dataSum + checkHigh * 16 + checkLow;
+    Position = static_cast<std::int32_t>(recordDigits) + 1;
     return (Sum & 0xFF) == 0;
 }
 
@@ -72,8 +83,8 @@ std::int32_t THexRec::GetCheckSum() const
 {
     std::uint32_t sum =
         static_cast<std::uint32_t>(Count + RecType) + (Address & 0xFF) + ((Address >> 8) & 0xFF);
-    for (std::int32_t k = 0; k < Count; ++k)
-        sum += Data[k];
+    if (Count > 0)
+        sum += SumBytes(Data, static_cast<std::size_t>(Count));
     return static_cast<std::int32_t>((256 - sum % 256) % 256);
 }
 
@@ -102,10 +113,8 @@ void THexFile::Load()
     TPageAssembler assembler(Pages, PageSize);
     assembler.Start();
     THexRec record;
-    std::string line;
     while (!File.Eof()) {
-        File.ReadLn(line);
-        if (!record.Parse(line))
+        if (!record.Parse(File.ReadLn()))
             continue;
         if (record.RecType == DataRecord) {
             assembler.Feed(record.Address, record.Count, record.Data);
@@ -148,7 +157,7 @@ bool THexFile::WritePage(const TMemPage& page)
                            record.RecType = DataRecord;
                            record.Address = address & 0xFFFF;
                            record.Count = count;
-                           std::memcpy(record.Data, data, static_cast<std::size_t>(count));
+                           CopyChunk(record.Data, data, count);
                            WriteRecord(record);
                        });
     return true;
@@ -169,14 +178,13 @@ void THexFile::Close()
 
 std::string THexFile::FormatLine(const THexRec& record)
 {
-    std::string line;
-    AppendLine(record, line);
-    return line;
+    char line[MaxLineLength];
+    return std::string(line, FormatLineAt(record, line));
 }
 
 void THexFile::WriteRecord(const THexRec& record)
 {
-    LineBuffer.clear();
-    AppendLine(record, LineBuffer);
-    File.WriteLn(LineBuffer);
+    char line[MaxLineLength];
+    File.WriteLn(
+        std::string_view(line, static_cast<std::size_t>(FormatLineAt(record, line) - line)));
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // One Intel HEX record: ":" count, 16-bit load offset, type, data, checksum.
 class THexRec : public TSingleRecord {
@@ -15,6 +16,10 @@ public:
     // digits of either case after it, is long enough for its byte count and whose bytes sum to a
     // multiple of 256. Characters after the checksum must be digits but are not read.
     bool Parse(const std::string& line) override;
+    // The same, for a line that the caller holds as a view (the reader's lines are views into the
+    // file's read buffer), or as a C string.
+    bool Parse(std::string_view line);
+    bool Parse(const char* line) { return Parse(std::string_view(line)); }
     // The byte count written for the record's type: Count for data, 2 for an extended linear
     // address, 0 for anything else.
     std::int32_t GetLengthField() const;
@@ -45,6 +50,8 @@ public:
     // An output gets its end-of-file record; then the file is closed.
     void Close();
     static std::string FormatLine(const THexRec& record);
+    // The longest line FormatLine makes: ":", count, offset, type, 256 data bytes and checksum.
+    static constexpr std::size_t MaxLineLength = 1 + 2 + 4 + 2 + 2 * 256 + 2;
 
     std::int32_t LastUpper = -1;
     TTextFile File;
@@ -56,6 +63,4 @@ public:
 private:
     void Load();
     void WriteRecord(const THexRec& record);
-
-    std::string LineBuffer;
 };

@@ -1,6 +1,7 @@
 // The memory image: the runs of bytes of a loaded file, cut into pages, in input order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -9,18 +10,32 @@
 // a record never commits more than one page.
 inline constexpr std::int32_t PageCapacity = 1024;
 
+// Releases a page's bytes: a page that holds its own frees them; one whose bytes belong to the
+// storage of its list (see TMemPageList::NewPage) leaves them to the list.
+struct TPageBytesRelease {
+    bool Owned = true;
+    void operator()(std::uint8_t* bytes) const noexcept
+    {
+        if (Owned)
+            delete[] bytes;
+    }
+};
+
 // One block of consecutive bytes with its base address. Byte i holds the content of address
 // Address + i; only the first Used bytes are data, the rest stay zero and are never written out.
 class TMemPage {
 public:
+    // A page with capacity zero bytes of its own.
     explicit TMemPage(std::int32_t capacity);
+    // A page on the capacity zero bytes at bytes, which belong to storage that outlives the page.
+    TMemPage(std::int32_t capacity, std::uint8_t* bytes);
     TMemPage(const TMemPage&) = delete;
     TMemPage& operator=(const TMemPage&) = delete;
 
     std::int32_t GetSize() const { return Size; }
 
     const std::int32_t Size;
-    std::unique_ptr<std::uint8_t[]> Data;
+    std::unique_ptr<std::uint8_t[], TPageBytesRelease> Data;
     std::uint32_t Address = 0;
     std::int32_t Used = 0;
 };
@@ -28,6 +43,7 @@ public:
 // An owning list of pages that keeps the order in which they were added.
 class TMemPageList {
 public:
+    // Frees every page, and the storage of the pages made by NewPage.
     void Clear();
     // Appends page; the list owns it from now on.
     void Add(std::unique_ptr<TMemPage> page);
@@ -35,8 +51,23 @@ public:
     // The page at a 0-based index, or nullptr when the index is out of range.
     TMemPage* GetPage(std::int32_t index) const;
 
+    // A new page of capacity zero bytes, taken from storage that the list keeps until Clear or
+    // its end: a loaded image has tens of thousands of pages, and an allocation for each, made
+    // and freed one by one, was a visible part of a conversion's time. The page is meant for this
+    // list (Add); one that is dropped instead must go before the list is cleared.
+    std::unique_ptr<TMemPage> NewPage(std::int32_t capacity);
+
+    // The storage is taken in blocks of this many bytes.
+    static constexpr std::size_t StorageBlockSize = 1024 * 1024;
+
 private:
+    struct TFree {
+        void operator()(std::uint8_t* block) const noexcept;
+    };
+
     std::vector<std::unique_ptr<TMemPage>> Pages;
+    std::vector<std::unique_ptr<std::uint8_t, TFree>> Storage;
+    std::size_t StorageUsed = StorageBlockSize; // in the last block
 };
 
 // Turns the data records of a file, fed in file order, into pages of a TMemPageList.

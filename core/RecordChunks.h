@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 // Calls chunk(address, data, count) for each run of at most RecordDataSize bytes of the page's
 // used bytes, cut from the start of the page. The address is the page's address plus the chunk's
@@ -18,4 +19,14 @@ void ForEachRecordChunk(const TMemPage& page, TChunkHandler&& chunk)
         chunk(page.Address + static_cast<std::uint32_t>(position), page.Data.get() + position,
               count);
     }
+}
+
+// Copies a chunk's bytes into a record's Data. Full chunks, nearly all of them, are copied with a
+// size known when compiling, which is much quicker than a copy of any length.
+inline void CopyChunk(std::uint8_t* data, const std::uint8_t* chunk, std::int32_t count)
+{
+    if (count == RecordDataSize)
+        std::memcpy(data, chunk, RecordDataSize);
+    else
+        std::memcpy(data, chunk, static_cast<std::size_t>(count));
 }

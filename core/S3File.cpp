@@ -5,6 +5,7 @@
 #include "runtime/Exception.h"
 #include "runtime/FileSystem.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -25,8 +26,14 @@ bool IsDataRecord(std::int32_t recType)
 
 } // namespace
 
-// Reads and checks the digits in one pass; this runs for every line of an S-record input.
 bool TSRec::Parse(const std::string& line)
+{
+    return Parse(std::string_view(line));
+}
+
+// Reads and checks the digits in one pass; this runs for every line of an S-record input. The data
+// bytes are decoded straight into Data; a rejected line may have overwritten some of them.
+bool TSRec::Parse(std::string_view line)
 {
     if (line.size() < 10 || line[0] != 'S')
         return false;
@@ -37,25 +44,33 @@ bool TSRec::Parse(const std::string& line)
     const int countLow = HexDigitValue(line[3]);
     if (countHigh < 0 || countLow < 0)
         return false;
-    const auto count = static_cast<std::uint8_t>(countHigh * 16 + countLow);
-    if (line.size() != 4 + 2 * std::size_t{count})
+    const auto count = static_cast<std::size_t>(countHigh * 16 + countLow);
+    if (line.size() != 4 + 2 * count)
         return false;
-    // address, data and checksum
-    std::uint8_t bytes[255];
-    const std::int32_t sum = DecodeHexPairs(line.data() + 4, count, bytes);
-    if (sum < 0)
-        return false;
+    const char* digits = line.data() + 4; // address, data and checksum
     const auto addressSize = static_cast<std::size_t>(GetAddressSize());
-    if (count <= addressSize)
+    if (count <= addressSize) {
+        if (!AllHexDigits(digits, 2 * count))
+            return false;
         StrToInt("$"); // a record without room for its checksum: raises EConvertError
+    }
+    std::uint8_t address[4];
+    const std::int32_t addressSum = DecodeHexPairs(digits, addressSize, address);
+    const std::size_t dataCount = count - addressSize - 1;
+    const std::int32_t dataSum = DecodeHexPairs(digits + 2 * addressSize, dataCount, Data);
+    const int checkHigh = HexDigitValue(digits[2 * count - 2]);
+    const int checkLow = HexDigitValue(digits[2 * count - 1]);
+    if (addressSum < 0 || dataSum < 0 || checkHigh < 0 || checkLow < 0)
+        return false;
     Address = 0;
     for (std::size_t k = 0; k < addressSize; ++k)
-        Address = (Address << 8) | bytes[k];
-    Count = static_cast<std::int32_t>(count - addressSize - 1);
-    std::memcpy(Data, bytes + addressSize, static_cast<std::size_t>(Count));
+        Address = (Address << 8) | address[k];
+    Count = static_cast<std::int32_t>(dataCount);
     // The checksum is the ones' complement of the low byte of the count plus every other byte,
     // so with it the total's low byte is 0xFF.
-    return ((count + sum) & 0xFF) == 0xFF;
+    const auto sum =
+        static_cast<std::int32_t>(count) + addressSum + dataSum + checkHigh * 16 + checkLow;
+    return (sum & 0xFF) == 0xFF;
 }
 
 std::int32_t TSRec::GetAddressSize() const
@@ -82,30 +97,31 @@ std::int32_t TSRec::GetCheckSum() const
     std::uint32_t sum = static_cast<std::uint32_t>(GetCountField());
     for (std::int32_t k = 0; k < GetAddressSize(); ++k)
         sum += (Address >> (8 * k)) & 0xFF;
-    for (std::int32_t k = 0; k < Count; ++k)
-        sum += Data[k];
+    if (Count > 0)
+        sum += SumBytes(Data, static_cast<std::size_t>(Count));
     return static_cast<std::int32_t>(255 - sum % 256);
 }
 
 std::string TSRec::FormatLine() const
 {
-    std::string line;
-    AppendLine(line);
-    return line;
+    char line[MaxLineLength];
+    return std::string(line, FormatLineAt(line));
 }
 
-void TSRec::AppendLine(std::string& out) const
+char* TSRec::FormatLineAt(char* out) const
 {
-    out.push_back('S');
-    if (RecType >= 0 && RecType <= 9)
-        out.push_back(static_cast<char>('0' + RecType)); // the writer's case, without to_string
-    else
-        out += std::to_string(RecType);
-    AppendHex(out, static_cast<std::uint32_t>(GetCountField()), 2);
-    AppendHex(out, Address, 2 * GetAddressSize());
+    *out++ = 'S';
+    if (RecType >= 0 && RecType <= 9) {
+        *out++ = static_cast<char>('0' + RecType); // the writer's case, without to_string
+    } else {
+        const std::string type = std::to_string(RecType);
+        out = std::copy(type.begin(), type.end(), out);
+    }
+    out = FormatHex(out, static_cast<std::uint32_t>(GetCountField()), 2);
+    out = FormatHex(out, Address, 2 * GetAddressSize());
     if (Count > 0)
-        AppendHexBytes(out, Data, static_cast<std::size_t>(Count));
-    AppendHex(out, static_cast<std::uint32_t>(GetCheckSum()), 2);
+        out = FormatHexBytes(out, Data, static_cast<std::size_t>(Count));
+    return FormatHex(out, static_cast<std::uint32_t>(GetCheckSum()), 2);
 }
 
 TS3File::TS3File(std::string fileName) : File(fileName), FileName(std::move(fileName)) {}
@@ -143,10 +159,8 @@ void TS3File::LoadRecords()
     TPageAssembler assembler(Pages, PageSize);
     assembler.Start();
     TSRec record;
-    std::string line;
     while (!File.Eof()) {
-        File.ReadLn(line);
-        if (record.Parse(line) && IsDataRecord(record.RecType))
+        if (record.Parse(File.ReadLn()) && IsDataRecord(record.RecType))
             assembler.Feed(record.Address, record.Count, record.Data);
     }
     assembler.Finish();
@@ -165,15 +179,15 @@ bool TS3File::WritePage(const TMemPage& page)
         return false;
     TSRec record;
     record.RecType = S3DataRecord;
-    ForEachRecordChunk(page,
-                       [&](std::uint32_t address, const std::uint8_t* data, std::int32_t count) {
-                           record.Address = address;
-                           record.Count = count;
-                           std::memcpy(record.Data, data, static_cast<std::size_t>(count));
-                           LineBuffer.clear();
-                           record.AppendLine(LineBuffer);
-                           File.WriteLn(LineBuffer);
-                       });
+    ForEachRecordChunk(
+        page, [&](std::uint32_t address, const std::uint8_t* data, std::int32_t count) {
+            record.Address = address;
+            record.Count = count;
+            CopyChunk(record.Data, data, count);
+            char line[TSRec::MaxLineLength];
+            const char* end = record.FormatLineAt(line);
+            File.WriteLn(std::string_view(line, static_cast<std::size_t>(end - line)));
+        });
     return true;
 }
 

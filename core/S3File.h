@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // One S-record: "S", a type digit, count, address of 2, 3 or 4 bytes, data, checksum.
 class TSRec : public TSingleRecord {
@@ -16,14 +17,22 @@ public:
     // A well-formed line whose count leaves no room for the checksum raises EConvertError
     // "'$' is not a valid integer value".
     bool Parse(const std::string& line) override;
+    // The same, for a line that the caller holds as a view (the reader's lines are views into the
+    // file's read buffer), or as a C string.
+    bool Parse(std::string_view line);
+    bool Parse(const char* line) { return Parse(std::string_view(line)); }
     // Bytes of the address field: 3 for types 2 and 8, 4 for types 3 and 7, 2 otherwise.
     std::int32_t GetAddressSize() const;
     // The count written: address, data and checksum bytes.
     std::int32_t GetCountField() const;
     std::int32_t GetCheckSum() const;
     std::string FormatLine() const;
-    // Appends the record's line to out, without a line end.
-    void AppendLine(std::string& out) const;
+    // Writes the record's line at out, which has room for MaxLineLength characters, without a line
+    // end. Answers the end of what was written.
+    char* FormatLineAt(char* out) const;
+    // The longest line: "S", a type of up to 11 characters, count, an address of 4 bytes, 256 data
+    // bytes and checksum.
+    static constexpr std::size_t MaxLineLength = 1 + 11 + 2 + 8 + 2 * 256 + 2;
 };
 
 // One S-record file on disk: loads a whole file into its memory image, or writes pages as S3
@@ -58,6 +67,4 @@ public:
 private:
     void Load();
     void LoadRecords();
-
-    std::string LineBuffer;
 };

@@ -50,6 +50,10 @@ std::string IntToHex(std::uint32_t value, int minDigits);
 void AppendHex(std::string& out, std::uint32_t value, int digits);
 // Appends two upper-case hexadecimal digits for each of the count bytes, in order.
 void AppendHexBytes(std::string& out, const std::uint8_t* bytes, std::size_t count);
+// The same digits as AppendHex and AppendHexBytes, written at out, which has room for them.
+// Answer the end of what was written. The writers format their lines with these.
+char* FormatHex(char* out, std::uint32_t value, int digits) noexcept;
+char* FormatHexBytes(char* out, const std::uint8_t* bytes, std::size_t count) noexcept;
 
 // Reads count pairs of hexadecimal digits of either case from text, the high digit first, into
 // bytes. Answers the sum of the bytes, or -1 when any of the 2 x count characters is not a digit

@@ -36,6 +36,10 @@ struct TReplacement {
 // and creates the temporary file. Nothing at path is touched.
 bool BeginReplace(const std::string& path, TReplacement& replacement, std::string& reason);
 bool Write(THandle handle, const char* data, std::size_t size, std::string& reason);
+// Asks the system to start writing the size bytes from offset on to disk now, without waiting for
+// them, so that the sync in CommitReplace finds little left to wait for. Only a hint: where the
+// system has no such request it does nothing, and a failure of the disk shows at that sync.
+void StartWriteBack(THandle handle, std::uint64_t offset, std::uint64_t size) noexcept;
 // Syncs the temporary file to disk, gives it the permissions or attributes of the file it
 // replaces, closes it and renames it over the target. On failure the temporary file is removed and
 // the target is left as it was.

@@ -223,6 +223,18 @@ bool Write(THandle handle, const char* data, std::size_t size, std::string& reas
     return true;
 }
 
+void StartWriteBack(THandle handle, std::uint64_t offset, std::uint64_t size) noexcept
+{
+#ifdef __linux__
+    ::sync_file_range(ToFd(handle), static_cast<off_t>(offset), static_cast<off_t>(size),
+                      SYNC_FILE_RANGE_WRITE);
+#else
+    (void)handle;
+    (void)offset;
+    (void)size;
+#endif
+}
+
 bool CommitReplace(TReplacement& replacement, std::string& reason)
 {
     const int fd = ToFd(replacement.Handle);

@@ -279,6 +279,9 @@ bool Write(THandle handle, const char* data, std::size_t size, std::string& reas
     return true;
 }
 
+// On Windows the cache manager's lazy writer starts putting written pages on disk on its own.
+void StartWriteBack(THandle, std::uint64_t, std::uint64_t) noexcept {}
+
 bool CommitReplace(TReplacement& replacement, std::string& reason)
 {
     const HANDLE file = ToHandle(std::exchange(replacement.Handle, NoHandle));

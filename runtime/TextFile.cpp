@@ -2,11 +2,39 @@
 
 #include "runtime/Exception.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
-constexpr char CtrlZ = '\x1A';
+// Position of the first LF or CR among the size bytes at text, or size when there is neither.
+// One pass for both, sixteen bytes at a time where SSE2 is there: this runs over every byte of
+// the input.
+std::size_t FindLfOrCr(const char* text, std::size_t size)
+{
+    std::size_t k = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; k + 16 <= size; k += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+        const auto hits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, cr))));
+        if (hits != 0)
+            return k + static_cast<std::size_t>(std::countr_zero(hits));
+    }
+#endif
+    for (; k < size; ++k) {
+        if (text[k] == '\n' || text[k] == '\r')
+            return k;
+    }
+    return size;
+}
 
 // Appends bytes to line, leaving out every CR: a CR never belongs to a line.
 void AppendWithoutCarriageReturns(std::string& line, const char* bytes, std::size_t size)
@@ -78,6 +106,7 @@ void TTextFile::Rewrite()
         Buffer = std::make_unique<char[]>(BufferSize);
     State = TState::Writing;
     Begin = End = 0;
+    Written = WrittenBack = 0;
 }
 
 void TTextFile::Close()
@@ -119,17 +148,50 @@ bool TTextFile::Fill()
     return got != 0;
 }
 
-bool TTextFile::Eof()
-{
-    if (Begin == End && !Fill())
-        return true;
-    return Buffer[Begin] == CtrlZ;
-}
-
 void TTextFile::ReadLn(std::string& line)
 {
-    if (ReadWholeLineInBuffer(line))
-        return;
+    std::string_view whole;
+    if (TakeWholeLineInBuffer(whole))
+        line.assign(whole.data(), whole.size());
+    else
+        ReadLnAcrossBuffers(line);
+}
+
+std::string_view TTextFile::ReadLn()
+{
+    std::string_view whole;
+    if (TakeWholeLineInBuffer(whole))
+        return whole;
+    ReadLnAcrossBuffers(LongLine);
+    return LongLine;
+}
+
+// The common case, taken for nearly every line: the line and its line end are in the buffer, and
+// the line holds no CR except one right before the LF. Everything else takes the careful path.
+bool TTextFile::TakeWholeLineInBuffer(std::string_view& line)
+{
+    const char* start = Buffer.get() + Begin;
+    const std::size_t available = End - Begin;
+    const std::size_t stop = FindLfOrCr(start, available);
+    std::size_t taken; // the line and its line end
+    if (stop == available)
+        return false;
+    if (start[stop] == '\n')
+        taken = stop + 1;
+    else if (stop + 1 < available && start[stop + 1] == '\n')
+        taken = stop + 2;
+    else
+        return false;
+    line = std::string_view(start, stop);
+    Begin += taken;
+    ++LinesRead;
+    return true;
+}
+
+// Any line: one that runs past the end of the buffer, holds a CR that is not part of its line
+// end, or is the last line of the input.
+void TTextFile::ReadLnAcrossBuffers(std::string& line)
+{
     line.clear();
     while (Begin < End || Fill()) {
         const char* start = Buffer.get() + Begin;
@@ -146,52 +208,55 @@ void TTextFile::ReadLn(std::string& line)
     ++LinesRead;
 }
 
-// The common case, taken for nearly every line: the line and its LF are in the buffer, and the
-// line holds no CR except one right before the LF. One copy, no loop.
-bool TTextFile::ReadWholeLineInBuffer(std::string& line)
-{
-    const char* start = Buffer.get() + Begin;
-    const std::size_t available = End - Begin;
-    const auto* lf = static_cast<const char*>(std::memchr(start, '\n', available));
-    if (!lf)
-        return false;
-    const auto length = static_cast<std::size_t>(lf - start);
-    const std::size_t kept = (length > 0 && start[length - 1] == '\r') ? length - 1 : length;
-    if (std::memchr(start, '\r', kept))
-        return false;
-    line.clear(); // keeps the storage: append then only copies
-    line.append(start, kept);
-    Begin += length + 1;
-    ++LinesRead;
-    return true;
-}
-
 void TTextFile::WriteLn(std::string_view line)
 {
     if (State != TState::Writing)
         Raise("Cannot write file", "File not open for writing");
+    if (End + line.size() + 2 <= BufferSize) { // the common case: one copy
+        if (!line.empty())
+            std::memcpy(Buffer.get() + End, line.data(), line.size());
+        End += line.size();
+        Buffer[End++] = '\r';
+        Buffer[End++] = '\n';
+        return;
+    }
     Put(line);
     Put("\r\n");
 }
 
+// Fills the buffer to the brim before each write, lines cut wherever it ends: every write then
+// covers whole pages of the file, which the system stores with less work than pieces of pages.
 void TTextFile::Put(std::string_view bytes)
 {
-    if (End + bytes.size() > BufferSize)
+    for (;;) {
+        const std::size_t taken = std::min(BufferSize - End, bytes.size());
+        if (taken > 0)
+            std::memcpy(Buffer.get() + End, bytes.data(), taken);
+        End += taken;
+        bytes.remove_prefix(taken);
+        if (bytes.empty())
+            return;
         Flush();
-    if (bytes.size() >= BufferSize) {
-        std::string reason;
-        if (!OsFile::Write(Output.Handle, bytes.data(), bytes.size(), reason))
-            RaiseWriteFailure(reason);
-        return;
     }
-    std::memcpy(Buffer.get() + End, bytes.data(), bytes.size());
-    End += bytes.size();
 }
 
 void TTextFile::Flush()
 {
-    std::string reason;
-    if (End > 0 && !OsFile::Write(Output.Handle, Buffer.get(), End, reason))
-        RaiseWriteFailure(reason);
+    if (End > 0)
+        WriteOut(Buffer.get(), End);
     End = 0;
+}
+
+// Large outputs reach the disk while the rest is still being made, instead of all at the sync
+// that ends them: that sync would otherwise wait for every byte.
+void TTextFile::WriteOut(const char* bytes, std::size_t size)
+{
+    std::string reason;
+    if (!OsFile::Write(Output.Handle, bytes, size, reason))
+        RaiseWriteFailure(reason);
+    Written += size;
+    if (Written - WrittenBack >= WriteBackStep) {
+        OsFile::StartWriteBack(Output.Handle, WrittenBack, Written - WrittenBack);
+        WrittenBack = Written;
+    }
 }

@@ -3,6 +3,7 @@
 
 #include "runtime/OsFile.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,24 +41,38 @@ public:
     // Drops an output under way; the target stays as it was. Does nothing otherwise.
     void Abandon() noexcept;
 
-    // True at the end of the input, or at a Ctrl-Z that starts a line.
-    bool Eof();
+    // True at the end of the input, or at a Ctrl-Z that starts a line. Inline: the readers ask
+    // before every line.
+    bool Eof()
+    {
+        if (Begin == End && !Fill())
+            return true;
+        return Buffer[Begin] == CtrlZ;
+    }
     // Reads the next line into line, reusing its storage.
     void ReadLn(std::string& line);
+    // Reads the next line and answers a view of it, valid until the next call on this file. A line
+    // that lies whole in the read buffer, as nearly every line does, is not copied at all.
+    std::string_view ReadLn();
     // The number of lines read so far: the 1-based number of the last line read.
     int LineNumber() const { return LinesRead; }
 
     void WriteLn(std::string_view line);
 
     static constexpr std::size_t BufferSize = 256 * 1024;
+    // How much of an output is written before the system is asked to start putting it on disk.
+    static constexpr std::uint64_t WriteBackStep = 1024 * 1024;
 
 private:
     enum class TState { Closed, Reading, Writing };
+    static constexpr char CtrlZ = '\x1A';
 
     bool Fill();
-    bool ReadWholeLineInBuffer(std::string& line);
+    bool TakeWholeLineInBuffer(std::string_view& line);
+    void ReadLnAcrossBuffers(std::string& line);
     void Flush();
     void Put(std::string_view bytes);
+    void WriteOut(const char* bytes, std::size_t size);
     [[noreturn]] void Raise(const char* operation, const std::string& reason);
     [[noreturn]] void RaiseWriteFailure(const std::string& reason);
 
@@ -70,4 +85,7 @@ private:
     std::size_t End = 0;   // reading: end of the bytes read; writing: bytes waiting to be written
     bool InputExhausted = false;
     int LinesRead = 0;
+    std::string LongLine;          // a line that does not lie whole in the buffer, for ReadLn()
+    std::uint64_t Written = 0;     // bytes of the output handed to the system
+    std::uint64_t WrittenBack = 0; // bytes of the output it was asked to put on disk
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -65,27 +66,45 @@ const TAssemblyCase AssemblyCases[] = {
     {"no records", 0, {}, {}},
     {"64 records of 16 bytes fill one page", 0, Run(0, 64, 16), {{0x0, 1024}}},
     {"a record after a full page opens a new one", 0, Run(0, 65, 16), {{0x0, 1024}, {0x400, 16}}},
-    {"split across the page end", 0, Join({Run(0, 4, 254), {Feed(0x3F8, 16)}}),
+    {"split across the page end",
+     0,
+     Join({Run(0, 4, 254), {Feed(0x3F8, 16)}}),
      {{0x0, 1024}, {0x400, 8}}},
     {"gap", 0, {Feed(0x0, 16), Feed(0x20, 16)}, {{0x0, 16}, {0x20, 16}}},
     {"out of order, not merged", 0, {Feed(0x10, 16), Feed(0x0, 16)}, {{0x10, 16}, {0x0, 16}}},
     {"overlap", 0, {Feed(0x0, 16), Feed(0x8, 16)}, {{0x0, 16}, {0x8, 16}}},
-    {"zero-length record opens an empty page", 0, {Feed(0x100, 0), Feed(0x200, 16)},
+    {"zero-length record opens an empty page",
+     0,
+     {Feed(0x100, 0), Feed(0x200, 16)},
      {{0x100, 0}, {0x200, 16}}},
-    {"zero-length record last, at a new address", 0, {Feed(0x0, 16), Feed(0x500, 0)},
+    {"zero-length record last, at a new address",
+     0,
+     {Feed(0x0, 16), Feed(0x500, 0)},
      {{0x0, 16}, {0x500, 0}}},
-    {"zero-length record that continues changes nothing", 0,
-     {Feed(0x0, 16), Feed(0x10, 0), Feed(0x10, 16)}, {{0x0, 32}}},
-    {"split at the top of the address space wraps to 0", 0,
-     Join({Run(0xFFFFFC00u, 4, 252), {Feed(0xFFFFFFF0u, 32)}}), {{0xFFFFFC00u, 1024}, {0x0, 16}}},
-    {"no contiguity across 2^32", 0, {Feed(0xFFFFFFF0u, 16), Feed(0x0, 16)},
+    {"zero-length record that continues changes nothing",
+     0,
+     {Feed(0x0, 16), Feed(0x10, 0), Feed(0x10, 16)},
+     {{0x0, 32}}},
+    {"split at the top of the address space wraps to 0",
+     0,
+     Join({Run(0xFFFFFC00u, 4, 252), {Feed(0xFFFFFFF0u, 32)}}),
+     {{0xFFFFFC00u, 1024}, {0x0, 16}}},
+    {"no contiguity across 2^32",
+     0,
+     {Feed(0xFFFFFFF0u, 16), Feed(0x0, 16)},
      {{0xFFFFFFF0u, 16}, {0x0, 16}}},
-    {"a close keeps the old extension and the next record opens a page", 0,
-     {Feed(0x0, 16), CloseWithExtension(0x10000), Feed(0x10, 16)}, {{0x0, 16}, {0x10010, 16}}},
-    {"a close without an open page does nothing", 0,
-     {CloseWithExtension(0), CloseWithExtension(0), Feed(0x0, 4)}, {{0x0, 4}}},
-    {"a split page gets the extension at its commit", 0x10000,
-     Join({Run(0xFC00, 4, 254), {Feed(0xFFF8, 16)}}), {{0x1FC00, 1024}, {0x20000, 8}}},
+    {"a close keeps the old extension and the next record opens a page",
+     0,
+     {Feed(0x0, 16), CloseWithExtension(0x10000), Feed(0x10, 16)},
+     {{0x0, 16}, {0x10010, 16}}},
+    {"a close without an open page does nothing",
+     0,
+     {CloseWithExtension(0), CloseWithExtension(0), Feed(0x0, 4)},
+     {{0x0, 4}}},
+    {"a split page gets the extension at its commit",
+     0x10000,
+     Join({Run(0xFC00, 4, 254), {Feed(0xFFF8, 16)}}),
+     {{0x1FC00, 1024}, {0x20000, 8}}},
 };
 
 // Feeds the events with recognisable bytes and records, per absolute address, the byte last fed.
@@ -176,6 +195,31 @@ TEST(MemPageListTest, StartEmptiesTheListAndGetPageAnswersNoneOutOfRange)
     assembler.Start();
     EXPECT_EQ(pages.Count(), 0);
     EXPECT_EQ(pages.GetPage(0), nullptr);
+}
+
+// Pages from the list's storage start zero, do not share bytes, and the storage serves a new
+// load after Clear; a capacity beyond a storage block gets a page of its own.
+TEST(MemPageListTest, NewPagesAreZeroAndApartAcrossStorageBlocks)
+{
+    TMemPageList pages;
+    const auto perBlock = static_cast<int>(TMemPageList::StorageBlockSize / PageCapacity);
+    for (int load = 0; load < 2; ++load) {
+        pages.Clear();
+        for (int i = 0; i < perBlock + 3; ++i) {
+            auto page = pages.NewPage(PageCapacity);
+            ASSERT_EQ(page->GetSize(), PageCapacity);
+            for (int k = 0; k < PageCapacity; ++k)
+                ASSERT_EQ(page->Data[k], 0) << "load " << load << " page " << i << " byte " << k;
+            std::fill_n(page->Data.get(), PageCapacity, static_cast<std::uint8_t>(i + 1));
+            pages.Add(std::move(page));
+        }
+        for (int i = 0; i < pages.Count(); ++i)
+            ASSERT_EQ(pages.GetPage(i)->Data[PageCapacity - 1], static_cast<std::uint8_t>(i + 1));
+    }
+    const auto bigCapacity = static_cast<std::int32_t>(TMemPageList::StorageBlockSize + 1);
+    auto big = pages.NewPage(bigCapacity);
+    EXPECT_EQ(big->GetSize(), bigCapacity);
+    EXPECT_EQ(big->Data[bigCapacity - 1], 0);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
+#include "runtime/TextFile.h"
 #include "runtime/Exception.h"
 #include "runtime/FaultInjection.h"
 #include "runtime/FileSystem.h"
-#include "runtime/TextFile.h"
 
 #include "MessageOf.h"
 #include "TempDir.h"
@@ -78,9 +78,19 @@ const TLineCase LineCases[] = {
     {"lone CR is dropped and does not end the line", "a\rb\nc\r", {"ab", "c"}},
     {"CR CR LF", "a\r\r\n", {"a"}},
     {"blank lines", "\n\r\n\n", {"", "", ""}},
-    {"Ctrl-Z starting a line ends the input", "a\n\x1A" "b\nc\n", {"a"}},
-    {"Ctrl-Z as the first byte", "\x1A" "a\n", {}},
-    {"Ctrl-Z inside a line is a character", "a\x1A" "b\n", {"a\x1A" "b"}},
+    {"Ctrl-Z starting a line ends the input",
+     "a\n\x1A"
+     "b\nc\n",
+     {"a"}},
+    {"Ctrl-Z as the first byte",
+     "\x1A"
+     "a\n",
+     {}},
+    {"Ctrl-Z inside a line is a character",
+     "a\x1A"
+     "b\n",
+     {"a\x1A"
+      "b"}},
     {"8-bit and NUL bytes", std::string("\x80\xFF\0z\n", 5), {std::string("\x80\xFF\0z", 4)}},
     {"line longer than the buffer", Long + "\r\nend", {Long, "end"}},
     {"CR LF across the buffer end",
@@ -96,6 +106,51 @@ TEST(TextFileReadTest, FollowsTheLineRules)
         WriteBytes(dir.File("in.txt"), row.Bytes);
         EXPECT_EQ(ReadAllLines(dir.File("in.txt")), row.Lines);
     }
+}
+
+// The view a reader gets for each line, whether it points into the buffer or at a copy.
+std::vector<std::string> ReadAllLineViews(const std::string& path)
+{
+    TTextFile file(path);
+    file.Reset();
+    std::vector<std::string> lines;
+    while (!file.Eof())
+        lines.emplace_back(file.ReadLn());
+    file.Close();
+    return lines;
+}
+
+TEST(TextFileReadTest, LineViewsFollowTheSameRules)
+{
+    TTempDir dir;
+    for (const auto& row : LineCases) {
+        SCOPED_TRACE(row.Name);
+        WriteBytes(dir.File("in.txt"), row.Bytes);
+        EXPECT_EQ(ReadAllLineViews(dir.File("in.txt")), row.Lines);
+    }
+}
+
+// Lines of every length from 0 to 40, with both line ends and a lone CR now and then, so that a
+// line end meets every position of a 16-byte block and the buffer's end falls inside lines, CR
+// LF pairs and line ends.
+TEST(TextFileReadTest, LineViewsAgreeWithCopiedLinesAtEveryPosition)
+{
+    TTempDir dir;
+    std::string bytes;
+    std::vector<std::string> expected;
+    for (std::size_t k = 0; bytes.size() < 2 * TTextFile::BufferSize + 100; ++k) {
+        std::string line(k % 41, static_cast<char>('a' + k % 26));
+        expected.push_back(line);
+        const std::size_t half = line.size() / 2;
+        const std::string lineEnd = k % 3 == 0 ? "\n" : "\r\n";
+        if (k % 97 == 5)
+            bytes += line.substr(0, half) + "\r" + line.substr(half) + lineEnd;
+        else
+            bytes += line + lineEnd;
+    }
+    WriteBytes(dir.File("in.txt"), bytes);
+    EXPECT_EQ(ReadAllLineViews(dir.File("in.txt")), expected);
+    EXPECT_EQ(ReadAllLines(dir.File("in.txt")), expected);
 }
 
 TEST(TextFileReadTest, CountsTheLinesRead)
@@ -360,8 +415,8 @@ struct TFaultCase {
 };
 
 const TFaultCase FaultCases[] = {
-    {FaultInjection::TOsCall::Open, "open"},     {FaultInjection::TOsCall::Write, "write"},
-    {FaultInjection::TOsCall::Sync, "sync"},     {FaultInjection::TOsCall::Rename, "rename"},
+    {FaultInjection::TOsCall::Open, "open"},   {FaultInjection::TOsCall::Write, "write"},
+    {FaultInjection::TOsCall::Sync, "sync"},   {FaultInjection::TOsCall::Rename, "rename"},
     {FaultInjection::TOsCall::Close, "close"},
 };
 
