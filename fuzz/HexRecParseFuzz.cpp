@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(record.RecType >= 0 && record.RecType <= 255, "type in 0..255");
         if (record.GetLengthField() == record.Count) {
             const auto length = 11 + 2 * static_cast<std::size_t>(record.Count);
-            Check(THexFile::FormatLine(record) == ":" + UpperCase(line.substr(1, length - 1)),
+            Check(THexFile::FormatLine(record) == UpperCase(line.substr(0, length)),
                   "an accepted record formats back to its line");
         }
     }

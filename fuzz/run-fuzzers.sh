@@ -9,6 +9,8 @@
 # output to build-fuzz/logs/<target>.log. One fuzzing process at a time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/packages.sh
+scripts/install-deps.sh "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 
 seconds=${1:-600}
 [ $# -gt 0 ] && shift
