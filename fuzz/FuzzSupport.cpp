@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
+#include <random>
 
 namespace fs = std::filesystem;
 
@@ -26,10 +26,16 @@ void RemoveScratchFolder();
 const fs::path& ScratchFolder()
 {
     static const fs::path* const folder = [] {
-        std::string pattern = (ScratchBase() / "ombrelune-fuzz-XXXXXX").string();
-        Check(::mkdtemp(pattern.data()) != nullptr, "creating the scratch folder");
-        std::atexit(RemoveScratchFolder);
-        return new fs::path(pattern);
+        std::random_device seed;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const fs::path path = ScratchBase() / ("ombrelune-fuzz-" + std::to_string(seed()));
+            if (fs::create_directory(path)) {
+                std::atexit(RemoveScratchFolder);
+                return new fs::path(path);
+            }
+        }
+        Check(false, "creating the scratch folder");
+        return new fs::path();
     }();
     return *folder;
 }
