@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors, and runs every test.
+# Installs what is missing, builds with warnings as errors, and runs every test; then builds and
+# runs the same tests again with AddressSanitizer and UndefinedBehaviorSanitizer, where any report
+# fails the test that caused it.
 set -euo pipefail
 cd "$(dirname "$0")"
 # ./test.sh --windows: the Windows build, tested under Wine.
@@ -11,3 +13,11 @@ build=build
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DOMBRELUNE_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+
+sanitized=build-asan
+cmake -S . -B "$sanitized" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBRELUNE_WERROR=ON \
+  -DOMBRELUNE_SANITIZE=ON >/dev/null
+cmake --build "$sanitized" -j "$(nproc)"
+ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1 \
+  UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$sanitized" --output-on-failure -j "$(nproc)"

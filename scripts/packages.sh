@@ -1,4 +1,4 @@
-# The system packages each entry point needs, shared by run.sh and test.sh.
+# The system packages each entry point needs, shared by run.sh, test.sh and fuzz/run-fuzzers.sh.
 BUILD_PACKAGES=(cmake g++ make libgtest-dev googletest qt6-base-dev)
 # What the window needs to show its text.
 RUN_PACKAGES=(fonts-dejavu-core)
@@ -6,3 +6,5 @@ RUN_PACKAGES=(fonts-dejavu-core)
 TEST_PACKAGES=(srecord binutils xvfb xauth libx11-dev desktop-file-utils dpkg-dev)
 # The Windows build: MinGW-w64 compilers (posix threads variant), GoogleTest's sources, and Wine.
 WINDOWS_PACKAGES=(cmake make googletest g++-mingw-w64-x86-64-posix wine64)
+# The fuzzers and the sanitizer build: clang with libFuzzer and the sanitizer runtimes.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -1,0 +1,37 @@
+// A whole Intel HEX to S-record conversion over arbitrary input bytes, onto an existing output.
+// Reading our own output back with the S-record reader must give the input's image again: the same
+// (address, byte) pairs, page by page in list order. The conversion leaves the output and nothing
+// else beside the input.
+#include "FuzzSupport.h"
+
+#include "core/Conversion.h"
+#include "core/HexFile.h"
+#include "core/S3File.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view bytes = AsText(data, size);
+    const std::string input = ScratchFile("in.hex");
+    const std::string output = ScratchFile("out.s19");
+    WriteWholeFile(input, bytes);
+    WriteWholeFile(output, "an earlier output\r\n");
+
+    TAddressedBytes image;
+    {
+        THexFile reader(input);
+        Check(reader.Open(), "the input opens");
+        image = CheckedImage(reader.Pages, LineCount(bytes));
+    }
+    Check(ConvertFile(TDirection::HexToSRec, input, output), "the conversion runs");
+    Check(ScratchEntries() == std::vector<std::string>{"in.hex", "out.s19"},
+          "no temporary file is left");
+    Check(ReadWholeFile(input) == bytes, "the input is unchanged");
+
+    const std::string written = ReadWholeFile(output);
+    Check(EveryLineEndsWithCrLf(written), "every output line ends with CR LF");
+    TS3File back(output);
+    Check(back.Open(), "the output opens");
+    Check(CheckedImage(back.Pages, LineCount(written)) == image,
+          "the output reads back as the input's image");
+    return 0;
+}

@@ -1,0 +1,61 @@
+// A whole S-record to Intel HEX conversion over arbitrary input bytes, onto an existing output.
+// Reading our own output back with the Intel HEX reader must give the input's image again: the
+// same (address, byte) pairs, page by page in list order. An input that raises the conversion error
+// ends the run before the output is touched: the earlier output stays byte for byte.
+#include "FuzzSupport.h"
+
+#include "core/Conversion.h"
+#include "core/HexFile.h"
+#include "core/S3File.h"
+#include "runtime/Exception.h"
+
+namespace {
+
+const std::string_view EarlierOutput = "an earlier output\r\n";
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view bytes = AsText(data, size);
+    const std::string input = ScratchFile("in.s19");
+    const std::string output = ScratchFile("out.hex");
+    WriteWholeFile(input, bytes);
+    WriteWholeFile(output, EarlierOutput);
+
+    TAddressedBytes image;
+    bool raises = false;
+    {
+        TS3File reader(input);
+        try {
+            Check(reader.Open(), "the input opens");
+        } catch (const EConvertError&) {
+            raises = true;
+        }
+        image = CheckedImage(reader.Pages, LineCount(bytes));
+    }
+    bool converted = false;
+    try {
+        converted = ConvertFile(TDirection::SRecToHex, input, output);
+    } catch (const EConvertError&) {
+        Check(raises, "the conversion raises only where the load does");
+    }
+    Check(ScratchEntries() == std::vector<std::string>{"in.s19", "out.hex"},
+          "no temporary file is left");
+    Check(ReadWholeFile(input) == bytes, "the input is unchanged");
+    if (raises) {
+        Check(!converted && ReadWholeFile(output) == EarlierOutput,
+              "a failed conversion leaves the earlier output as it was");
+        return 0;
+    }
+    Check(converted, "the conversion runs");
+
+    const std::string written = ReadWholeFile(output);
+    Check(EveryLineEndsWithCrLf(written), "every output line ends with CR LF");
+    Check(written.ends_with(":00000001FF\r\n"), "the output ends with the end-of-file record");
+    THexFile back(output);
+    Check(back.Open(), "the output opens");
+    Check(CheckedImage(back.Pages, LineCount(written)) == image,
+          "the output reads back as the input's image");
+    return 0;
+}
