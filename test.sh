@@ -19,5 +19,6 @@ cmake -S . -B "$sanitized" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBRELUNE_WERROR=
   -DOMBRELUNE_SANITIZE=ON >/dev/null
 cmake --build "$sanitized" -j "$(nproc)"
 ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1 \
+  LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
   UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$sanitized" --output-on-failure -j "$(nproc)"
