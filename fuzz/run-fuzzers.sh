@@ -22,7 +22,7 @@ else
 fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DOMBRELUNE_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+  -DOMBRELUNE_FUZZ=ON -DOMBRELUNE_WINDOW=OFF -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j 2 >/dev/null
 
 mkdir -p "$build/artifacts" "$build/logs"
