@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     int count = 0;
     for (int i = 1; i < argc; ++i) {
         for (const fs::path& input : InputsOf(argv[i])) {
-            std::fprintf(stderr, "%s\n", input.c_str());
+            std::fprintf(stderr, "%s\n", input.string().c_str());
             const std::string bytes = ReadWholeFile(input.string());
             LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                    bytes.size());

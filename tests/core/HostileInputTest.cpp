@@ -12,11 +12,28 @@
 
 #include <filesystem>
 #include <functional>
+#include <vector>
+
+#ifdef _WIN32
+#include "runtime/WindowsText.h"
+
+#include <windows.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 namespace {
+
+// What the system says of a path whose folder does not exist.
+std::string NoSuchFolderReason()
+{
+#ifdef _WIN32
+    return SystemErrorText(ERROR_PATH_NOT_FOUND);
+#else
+    return "No such file or directory";
+#endif
+}
 
 template <typename TFileObject> std::vector<TPageContent> LoadFile(const std::string& path)
 {
@@ -111,38 +128,40 @@ TEST(HostileInputTest, RecordsRunningPastTheTopOfTheAddressSpaceConvertBothWays)
 TEST(HostileInputTest, PathsWithBlanksAndNonAsciiCharactersWork)
 {
     TTempDir dir;
-    const fs::path folder = dir.Path() / "fw images \xC3\xA9t\xC3\xA9 \xE2\x80\x93 \xD1\x84";
-    fs::create_directory(folder);
-    const std::string input = (folder / "my board \xC3\xBC.hex").string();
-    const std::string output = (folder / "r\xC3\xA9sultat 1.s19").string();
+    const std::string folder = dir.File("fw images \xC3\xA9t\xC3\xA9 \xE2\x80\x93 \xD1\x84");
+    fs::create_directory(PathFromUtf8(folder));
+    const std::string input = folder + "/my board \xC3\xBC.hex";
+    const std::string output = folder + "/r\xC3\xA9sultat 1.s19";
     WriteBytes(input, ReadFixture("sample.hex"));
 
     ASSERT_TRUE(ConvertFile(TDirection::HexToSRec, input, output));
     EXPECT_EQ(ReadBytes(output), ReadFixture("sample.hex.s19"));
 
-    const std::string missing = (folder / "no such folder \xC3\xB1" / "out.s19").string();
+    const std::string missing = folder + "/no such folder \xC3\xB1/out.s19";
     try {
         ConvertFile(TDirection::HexToSRec, input, missing);
         ADD_FAILURE() << "no EInOutError";
     } catch (const EInOutError& error) {
-        EXPECT_EQ(error.Message,
-                  "Cannot create file \"" + missing + "\": No such file or directory");
+        EXPECT_EQ(error.Message, "Cannot create file \"" + missing + "\": " + NoSuchFolderReason());
     }
 }
 
 TEST(HostileInputTest, AnOutputThatIsTheInputUnderAnyNameFailsAndKeepsTheInput)
 {
     const std::string original = ReadFixture("sample.hex");
-    const std::function<std::string(TTempDir&)> spellings[] = {
+    const std::vector<std::function<std::string(TTempDir&)>> spellings = {
         [](TTempDir& dir) { return dir.File("fw.hex"); },
         [](TTempDir& dir) { return dir.File("./fw.hex"); },
         [](TTempDir& dir) {
             return (dir.Path() / ".." / dir.Path().filename() / "fw.hex").string();
         },
+#ifndef _WIN32
+        // Only here: creating a symbolic link on Windows needs a privilege that users rarely have.
         [](TTempDir& dir) {
             fs::create_symlink("fw.hex", dir.Path() / "link.hex");
             return dir.File("link.hex");
         },
+#endif
         [](TTempDir& dir) {
             fs::create_hard_link(dir.Path() / "fw.hex", dir.Path() / "hard.hex");
             return dir.File("hard.hex");
