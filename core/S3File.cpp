@@ -4,6 +4,7 @@
 #include "runtime/Convert.h"
 #include "runtime/Exception.h"
 #include "runtime/FileSystem.h"
+#include "runtime/HexCodec.h"
 
 #include <algorithm>
 #include <cstring>
