@@ -1,6 +1,5 @@
 #include "core/MemPage.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -16,7 +15,7 @@ TMemPage::TMemPage(std::int32_t capacity, std::uint8_t* bytes)
 
 void TMemPageList::TFree::operator()(std::uint8_t* block) const noexcept
 {
-    std::free(block);
+    OsSystem::Free(block, StorageBlockSize);
 }
 
 void TMemPageList::Clear()
@@ -26,15 +25,14 @@ void TMemPageList::Clear()
     StorageUsed = StorageBlockSize;
 }
 
-// The blocks come from calloc, which hands out memory that is already zero (fresh from the system)
-// without clearing it again.
+// The blocks come from the system already zero, so nothing clears them again.
 std::unique_ptr<TMemPage> TMemPageList::NewPage(std::int32_t capacity)
 {
     const auto size = static_cast<std::size_t>(capacity);
     if (capacity <= 0 || size > StorageBlockSize)
         return std::make_unique<TMemPage>(capacity);
     if (StorageBlockSize - StorageUsed < size) {
-        auto* block = static_cast<std::uint8_t*>(std::calloc(StorageBlockSize, 1));
+        auto* block = static_cast<std::uint8_t*>(OsSystem::AllocateZeroed(StorageBlockSize));
         if (!block)
             throw std::bad_alloc();
         Storage.emplace_back(block);

@@ -1,6 +1,8 @@
 // The memory image: the runs of bytes of a loaded file, cut into pages, in input order.
 #pragma once
 
+#include "runtime/OsSystem.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -57,8 +59,10 @@ public:
     // list (Add); one that is dropped instead must go before the list is cleared.
     std::unique_ptr<TMemPage> NewPage(std::int32_t capacity);
 
-    // The storage is taken in blocks of this many bytes.
-    static constexpr std::size_t StorageBlockSize = 1024 * 1024;
+    // The storage is taken from the system in blocks of this many bytes, each one huge page where
+    // the system has them: filling an image then costs a fault per 2 MiB instead of per 4 KiB,
+    // which was the largest single cost of loading a large file.
+    static constexpr std::size_t StorageBlockSize = OsSystem::HugePageSize;
 
 private:
     struct TFree {

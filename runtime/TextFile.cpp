@@ -59,9 +59,17 @@ TTextFile::~TTextFile()
     if (State == TState::Writing) {
         Abandon();
     } else if (State == TState::Reading) {
+        StopHelper();
         std::string ignored;
         OsFile::CloseReading(Input, ignored);
     }
+}
+
+// Lets the helper's read or write under way end, so that nothing uses the file or the buffers any
+// more.
+void TTextFile::StopHelper() noexcept
+{
+    Helper.reset();
 }
 
 void TTextFile::Assign(std::string path)
@@ -90,6 +98,7 @@ void TTextFile::Reset()
     if (!Buffer)
         Buffer = std::make_unique<char[]>(BufferSize);
     State = TState::Reading;
+    HelperResult = {};
     Begin = End = 0;
     InputExhausted = false;
     LinesRead = 0;
@@ -105,6 +114,7 @@ void TTextFile::Rewrite()
     if (!Buffer)
         Buffer = std::make_unique<char[]>(BufferSize);
     State = TState::Writing;
+    HelperResult = {};
     Begin = End = 0;
     Written = WrittenBack = 0;
 }
@@ -114,10 +124,17 @@ void TTextFile::Close()
     std::string reason;
     if (State == TState::Reading) {
         State = TState::Closed;
+        StopHelper();
         if (!OsFile::CloseReading(Input, reason))
             Raise("Cannot close file", reason);
     } else if (State == TState::Writing) {
         Flush();
+        if (Helper) {
+            Helper->Wait();
+            if (!HelperResult.Done)
+                RaiseWriteFailure(HelperResult.Reason);
+            StopHelper();
+        }
         State = TState::Closed;
         if (!OsFile::CommitReplace(Output, reason))
             Raise("Cannot write file", reason);
@@ -129,6 +146,7 @@ void TTextFile::Abandon() noexcept
     if (State != TState::Writing)
         return;
     State = TState::Closed;
+    StopHelper();
     OsFile::AbandonReplace(Output);
 }
 
@@ -140,12 +158,42 @@ bool TTextFile::Fill()
         return false;
     std::size_t got = 0;
     std::string reason;
-    if (!OsFile::Read(Input, Buffer.get(), BufferSize, got, reason))
+    if (!ReadAhead(got) && !OsFile::Read(Input, Buffer.get(), BufferSize, got, reason))
         Raise("Cannot read file", reason);
+    // A file that fills the buffer is likely to fill more: from then on a helper reads the next
+    // buffer while this one is parsed. Smaller files never start one.
+    if (got == BufferSize && !Helper && (Helper = TWorker::TryStart())) {
+        if (!Spare)
+            Spare = std::make_unique<char[]>(BufferSize);
+        Helper->Start([this] {
+            HelperResult.Done =
+                OsFile::Read(Input, Spare.get(), BufferSize, HelperResult.Got, HelperResult.Reason);
+        });
+    }
     Begin = 0;
     End = got;
     InputExhausted = got == 0;
     return got != 0;
+}
+
+// With a helper: takes the buffer it has read (raising its failure, now that it is needed) and
+// starts the read of the next one, unless the input has ended. False without a helper.
+bool TTextFile::ReadAhead(std::size_t& got)
+{
+    if (!Helper)
+        return false;
+    Helper->Wait();
+    if (!HelperResult.Done)
+        Raise("Cannot read file", HelperResult.Reason);
+    got = HelperResult.Got;
+    std::swap(Buffer, Spare);
+    if (got != 0) {
+        Helper->Start([this] {
+            HelperResult.Done =
+                OsFile::Read(Input, Spare.get(), BufferSize, HelperResult.Got, HelperResult.Reason);
+        });
+    }
+    return true;
 }
 
 void TTextFile::ReadLn(std::string& line)
@@ -240,23 +288,53 @@ void TTextFile::Put(std::string_view bytes)
     }
 }
 
+// An output that fills the buffer starts a helper that writes each full buffer while the next one
+// is filled here: the system's copying of the bytes then runs beside the formatting.
 void TTextFile::Flush()
 {
-    if (End > 0)
+    if (End == 0)
+        return;
+    if (!Helper)
+        Helper = TWorker::TryStart();
+    if (Helper)
+        HandOver();
+    else
         WriteOut(Buffer.get(), End);
     End = 0;
 }
 
-// Large outputs reach the disk while the rest is still being made, instead of all at the sync
-// that ends them: that sync would otherwise wait for every byte.
+// Waits for the helper's write of the buffer before, raises its failure, then hands it this one and
+// takes the other to fill.
+void TTextFile::HandOver()
+{
+    Helper->Wait();
+    if (!HelperResult.Done)
+        RaiseWriteFailure(HelperResult.Reason);
+    if (!Spare)
+        Spare = std::make_unique<char[]>(BufferSize);
+    std::swap(Buffer, Spare);
+    Helper->Start([this, size = End] {
+        HelperResult.Done = WriteThrough(Spare.get(), size, HelperResult.Reason);
+    });
+}
+
 void TTextFile::WriteOut(const char* bytes, std::size_t size)
 {
     std::string reason;
-    if (!OsFile::Write(Output.Handle, bytes, size, reason))
+    if (!WriteThrough(bytes, size, reason))
         RaiseWriteFailure(reason);
+}
+
+// Large outputs reach the disk while the rest is still being made, instead of all at the sync
+// that ends them: that sync would otherwise wait for every byte.
+bool TTextFile::WriteThrough(const char* bytes, std::size_t size, std::string& reason)
+{
+    if (!OsFile::Write(Output.Handle, bytes, size, reason))
+        return false;
     Written += size;
     if (Written - WrittenBack >= WriteBackStep) {
         OsFile::StartWriteBack(Output.Handle, WrittenBack, Written - WrittenBack);
         WrittenBack = Written;
     }
+    return true;
 }

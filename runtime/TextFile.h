@@ -2,6 +2,7 @@
 #pragma once
 
 #include "runtime/OsFile.h"
+#include "runtime/Worker.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,7 +20,13 @@
 // at a successful Close. Every line written ends with CR LF. An output that is abandoned, or
 // whose writing fails, leaves the target exactly as it was.
 //
-// Every failure raises EInOutError at once.
+// Where helper threads are allowed (Parallelism), a large file is read one buffer ahead, and an
+// output's full buffers are written while the next one is filled, each on a helper thread; the
+// lines, the bytes on disk and every failure are the same as without. A failure of the helper's
+// read is raised when its buffer is needed; a failure of its write when the next buffer is handed
+// over, or at Close.
+//
+// Every failure raises EInOutError.
 class TTextFile {
 public:
     TTextFile() = default;
@@ -68,11 +75,15 @@ private:
     static constexpr char CtrlZ = '\x1A';
 
     bool Fill();
+    bool ReadAhead(std::size_t& got);
+    void StopHelper() noexcept;
     bool TakeWholeLineInBuffer(std::string_view& line);
     void ReadLnAcrossBuffers(std::string& line);
     void Flush();
+    void HandOver();
     void Put(std::string_view bytes);
     void WriteOut(const char* bytes, std::size_t size);
+    bool WriteThrough(const char* bytes, std::size_t size, std::string& reason);
     [[noreturn]] void Raise(const char* operation, const std::string& reason);
     [[noreturn]] void RaiseWriteFailure(const std::string& reason);
 
@@ -81,6 +92,15 @@ private:
     OsFile::THandle Input = OsFile::NoHandle;
     OsFile::TReplacement Output;
     std::unique_ptr<char[]> Buffer;
+    // With a helper thread: the buffer it reads into or writes from, while Buffer is in use here.
+    std::unique_ptr<char[]> Spare;
+    std::unique_ptr<TWorker> Helper;
+    // What the helper's last read or write did; read here only after Helper->Wait().
+    struct THelperResult {
+        bool Done = true;
+        std::size_t Got = 0;
+        std::string Reason;
+    } HelperResult;
     std::size_t Begin = 0; // reading: next unread byte; writing: unused
     std::size_t End = 0;   // reading: end of the bytes read; writing: bytes waiting to be written
     bool InputExhausted = false;
