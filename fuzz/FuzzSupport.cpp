@@ -1,5 +1,9 @@
 #include "FuzzSupport.h"
 
+#include "runtime/Exception.h"
+#include "runtime/Parallelism.h"
+#include "runtime/TextFile.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -134,4 +138,44 @@ TAddressedBytes CheckedImage(const TMemPageList& pages, std::size_t lineCount)
             image.emplace_back(page.Address + static_cast<std::uint32_t>(i), data[i]);
     }
     return image;
+}
+
+namespace {
+
+struct TOutcome {
+    bool Converted = false;
+    std::string Output;
+    std::string Error; // message, file and line of an exception
+    bool operator==(const TOutcome&) const = default;
+};
+
+TOutcome ConvertOnce(TDirection direction, const std::string& input, std::string_view earlier)
+{
+    const std::string output = ScratchFile("threads.out");
+    WriteWholeFile(output, earlier);
+    TOutcome outcome;
+    try {
+        outcome.Converted = ConvertFile(direction, input, output);
+    } catch (const EConvertError& error) {
+        outcome.Error = error.Message + "|" + error.FileName + "|" + std::to_string(error.Line);
+    } catch (const Exception& error) {
+        outcome.Error = error.Message;
+    }
+    outcome.Output = ReadWholeFile(output);
+    std::filesystem::remove(output);
+    return outcome;
+}
+
+} // namespace
+
+void CheckThreadsChangeNothing(TDirection direction, const std::string& input,
+                               std::string_view earlier)
+{
+    Parallelism::ForceOneThread(true);
+    const TOutcome alone = ConvertOnce(direction, input, earlier);
+    Parallelism::ForceOneThread(false);
+    TTextFile::SetBufferSizeForTests(61);
+    const TOutcome helped = ConvertOnce(direction, input, earlier);
+    TTextFile::SetBufferSizeForTests(0);
+    Check(helped == alone, "helper threads give what one thread gives");
 }

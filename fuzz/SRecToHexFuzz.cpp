@@ -2,6 +2,7 @@
 // Reading our own output back with the Intel HEX reader must give the input's image again: the
 // same (address, byte) pairs, page by page in list order. An input that raises the conversion error
 // ends the run before the output is touched: the earlier output stays byte for byte.
+// Helper threads change nothing: one thread and several give the same outcome.
 #include "FuzzSupport.h"
 
 #include "core/Conversion.h"
@@ -22,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string output = ScratchFile("out.hex");
     WriteWholeFile(input, bytes);
     WriteWholeFile(output, EarlierOutput);
+    CheckThreadsChangeNothing(TDirection::SRecToHex, input, EarlierOutput);
 
     TAddressedBytes image;
     bool raises = false;

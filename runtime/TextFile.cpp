@@ -3,12 +3,15 @@
 #include "runtime/Exception.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
+
+std::atomic<std::size_t> TTextFile::TestBufferSize{0};
 
 namespace {
 
@@ -88,6 +91,26 @@ void TTextFile::RaiseWriteFailure(const std::string& reason)
     Raise("Cannot write file", reason);
 }
 
+// The buffer size is taken anew for each open, so that a test's choice applies from the next file
+// on; buffers of another size are dropped.
+void TTextFile::AllocateBuffers()
+{
+    const std::size_t wanted = TestBufferSize.load(std::memory_order_relaxed);
+    const std::size_t capacity = wanted > 0 ? wanted : BufferSize;
+    if (capacity != Capacity) {
+        Buffer.reset();
+        Spare.reset();
+        Capacity = capacity;
+    }
+    if (!Buffer)
+        Buffer = std::make_unique<char[]>(Capacity);
+}
+
+void TTextFile::SetBufferSizeForTests(std::size_t bytes) noexcept
+{
+    TestBufferSize.store(bytes, std::memory_order_relaxed);
+}
+
 void TTextFile::Reset()
 {
     if (State != TState::Closed)
@@ -95,8 +118,7 @@ void TTextFile::Reset()
     std::string reason;
     if (!OsFile::OpenForReading(Path, Input, reason))
         Raise("Cannot open file", reason);
-    if (!Buffer)
-        Buffer = std::make_unique<char[]>(BufferSize);
+    AllocateBuffers();
     State = TState::Reading;
     HelperResult = {};
     Begin = End = 0;
@@ -111,8 +133,7 @@ void TTextFile::Rewrite()
     std::string reason;
     if (!OsFile::BeginReplace(Path, Output, reason))
         Raise("Cannot create file", reason);
-    if (!Buffer)
-        Buffer = std::make_unique<char[]>(BufferSize);
+    AllocateBuffers();
     State = TState::Writing;
     HelperResult = {};
     Begin = End = 0;
@@ -158,16 +179,16 @@ bool TTextFile::Fill()
         return false;
     std::size_t got = 0;
     std::string reason;
-    if (!ReadAhead(got) && !OsFile::Read(Input, Buffer.get(), BufferSize, got, reason))
+    if (!ReadAhead(got) && !OsFile::Read(Input, Buffer.get(), Capacity, got, reason))
         Raise("Cannot read file", reason);
     // A file that fills the buffer is likely to fill more: from then on a helper reads the next
     // buffer while this one is parsed. Smaller files never start one.
-    if (got == BufferSize && !Helper && (Helper = TWorker::TryStart())) {
+    if (got == Capacity && !Helper && (Helper = TWorker::TryStart())) {
         if (!Spare)
-            Spare = std::make_unique<char[]>(BufferSize);
+            Spare = std::make_unique<char[]>(Capacity);
         Helper->Start([this] {
             HelperResult.Done =
-                OsFile::Read(Input, Spare.get(), BufferSize, HelperResult.Got, HelperResult.Reason);
+                OsFile::Read(Input, Spare.get(), Capacity, HelperResult.Got, HelperResult.Reason);
         });
     }
     Begin = 0;
@@ -190,7 +211,7 @@ bool TTextFile::ReadAhead(std::size_t& got)
     if (got != 0) {
         Helper->Start([this] {
             HelperResult.Done =
-                OsFile::Read(Input, Spare.get(), BufferSize, HelperResult.Got, HelperResult.Reason);
+                OsFile::Read(Input, Spare.get(), Capacity, HelperResult.Got, HelperResult.Reason);
         });
     }
     return true;
@@ -260,7 +281,7 @@ void TTextFile::WriteLn(std::string_view line)
 {
     if (State != TState::Writing)
         Raise("Cannot write file", "File not open for writing");
-    if (End + line.size() + 2 <= BufferSize) { // the common case: one copy
+    if (End + line.size() + 2 <= Capacity) { // the common case: one copy
         if (!line.empty())
             std::memcpy(Buffer.get() + End, line.data(), line.size());
         End += line.size();
@@ -277,7 +298,7 @@ void TTextFile::WriteLn(std::string_view line)
 void TTextFile::Put(std::string_view bytes)
 {
     for (;;) {
-        const std::size_t taken = std::min(BufferSize - End, bytes.size());
+        const std::size_t taken = std::min(Capacity - End, bytes.size());
         if (taken > 0)
             std::memcpy(Buffer.get() + End, bytes.data(), taken);
         End += taken;
@@ -311,7 +332,7 @@ void TTextFile::HandOver()
     if (!HelperResult.Done)
         RaiseWriteFailure(HelperResult.Reason);
     if (!Spare)
-        Spare = std::make_unique<char[]>(BufferSize);
+        Spare = std::make_unique<char[]>(Capacity);
     std::swap(Buffer, Spare);
     Helper->Start([this, size = End] {
         HelperResult.Done = WriteThrough(Spare.get(), size, HelperResult.Reason);

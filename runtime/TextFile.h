@@ -4,6 +4,7 @@
 #include "runtime/OsFile.h"
 #include "runtime/Worker.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,6 +68,10 @@ public:
     void WriteLn(std::string_view line);
 
     static constexpr std::size_t BufferSize = 256 * 1024;
+    // For tests: files opened from now on use buffers of this many bytes (at least 2) instead of
+    // BufferSize, so that small files cross many buffers and start the helper threads; 0 restores
+    // BufferSize.
+    static void SetBufferSizeForTests(std::size_t bytes) noexcept;
     // How much of an output is written before the system is asked to start putting it on disk.
     static constexpr std::uint64_t WriteBackStep = 1024 * 1024;
 
@@ -74,6 +79,7 @@ private:
     enum class TState { Closed, Reading, Writing };
     static constexpr char CtrlZ = '\x1A';
 
+    void AllocateBuffers();
     bool Fill();
     bool ReadAhead(std::size_t& got);
     void StopHelper() noexcept;
@@ -91,6 +97,8 @@ private:
     TState State = TState::Closed;
     OsFile::THandle Input = OsFile::NoHandle;
     OsFile::TReplacement Output;
+    static std::atomic<std::size_t> TestBufferSize;
+    std::size_t Capacity = 0; // of Buffer and Spare
     std::unique_ptr<char[]> Buffer;
     // With a helper thread: the buffer it reads into or writes from, while Buffer is in use here.
     std::unique_ptr<char[]> Spare;
