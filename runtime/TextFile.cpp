@@ -1,11 +1,13 @@
 #include "runtime/TextFile.h"
 
 #include "runtime/Exception.h"
+#include "runtime/OsSystem.h"
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -91,19 +93,32 @@ void TTextFile::RaiseWriteFailure(const std::string& reason)
     Raise("Cannot write file", reason);
 }
 
-// The buffer size is taken anew for each open, so that a test's choice applies from the next file
-// on; buffers of another size are dropped.
+void TTextFile::TFreeBlock::operator()(char* block) const noexcept
+{
+    OsSystem::Free(block, Size);
+}
+
+// Both buffers lie in one block from the system, which is one huge page where the system has them:
+// a conversion's buffers then cost a fault or two instead of hundreds, which shows even on small
+// files. The buffer size is taken anew for each open, so that a test's choice applies from the next
+// file on.
 void TTextFile::AllocateBuffers()
 {
     const std::size_t wanted = TestBufferSize.load(std::memory_order_relaxed);
     const std::size_t capacity = wanted > 0 ? wanted : BufferSize;
-    if (capacity != Capacity) {
-        Buffer.reset();
-        Spare.reset();
-        Capacity = capacity;
-    }
-    if (!Buffer)
-        Buffer = std::make_unique<char[]>(Capacity);
+    if (Buffers && capacity == Capacity)
+        return;
+    // a whole huge page, or the system will not make it one
+    const std::size_t hugePages =
+        (2 * capacity + OsSystem::HugePageSize - 1) / OsSystem::HugePageSize;
+    const std::size_t size = hugePages * OsSystem::HugePageSize;
+    auto* block = static_cast<char*>(OsSystem::AllocateZeroed(size));
+    if (!block)
+        throw std::bad_alloc();
+    Buffers = std::unique_ptr<char, TFreeBlock>(block, TFreeBlock{size});
+    Capacity = capacity;
+    Buffer = block;
+    Spare = block + capacity;
 }
 
 void TTextFile::SetBufferSizeForTests(std::size_t bytes) noexcept
@@ -179,18 +194,12 @@ bool TTextFile::Fill()
         return false;
     std::size_t got = 0;
     std::string reason;
-    if (!ReadAhead(got) && !OsFile::Read(Input, Buffer.get(), Capacity, got, reason))
+    if (!ReadAhead(got) && !OsFile::Read(Input, Buffer, Capacity, got, reason))
         Raise("Cannot read file", reason);
     // A file that fills the buffer is likely to fill more: from then on a helper reads the next
     // buffer while this one is parsed. Smaller files never start one.
-    if (got == Capacity && !Helper && (Helper = TWorker::TryStart())) {
-        if (!Spare)
-            Spare = std::make_unique<char[]>(Capacity);
-        Helper->Start([this] {
-            HelperResult.Done =
-                OsFile::Read(Input, Spare.get(), Capacity, HelperResult.Got, HelperResult.Reason);
-        });
-    }
+    if (got == Capacity && !Helper && (Helper = TWorker::TryStart()))
+        StartReadAhead();
     Begin = 0;
     End = got;
     InputExhausted = got == 0;
@@ -208,13 +217,17 @@ bool TTextFile::ReadAhead(std::size_t& got)
         Raise("Cannot read file", HelperResult.Reason);
     got = HelperResult.Got;
     std::swap(Buffer, Spare);
-    if (got != 0) {
-        Helper->Start([this] {
-            HelperResult.Done =
-                OsFile::Read(Input, Spare.get(), Capacity, HelperResult.Got, HelperResult.Reason);
-        });
-    }
+    if (got != 0)
+        StartReadAhead();
     return true;
+}
+
+// The helper reads the next buffer into Spare.
+void TTextFile::StartReadAhead()
+{
+    Helper->Start([this, into = Spare, size = Capacity] {
+        HelperResult.Done = OsFile::Read(Input, into, size, HelperResult.Got, HelperResult.Reason);
+    });
 }
 
 void TTextFile::ReadLn(std::string& line)
@@ -239,7 +252,7 @@ std::string_view TTextFile::ReadLn()
 // the line holds no CR except one right before the LF. Everything else takes the careful path.
 bool TTextFile::TakeWholeLineInBuffer(std::string_view& line)
 {
-    const char* start = Buffer.get() + Begin;
+    const char* start = Buffer + Begin;
     const std::size_t available = End - Begin;
     const std::size_t stop = FindLfOrCr(start, available);
     std::size_t taken; // the line and its line end
@@ -263,7 +276,7 @@ void TTextFile::ReadLnAcrossBuffers(std::string& line)
 {
     line.clear();
     while (Begin < End || Fill()) {
-        const char* start = Buffer.get() + Begin;
+        const char* start = Buffer + Begin;
         const std::size_t available = End - Begin;
         const auto* lf = static_cast<const char*>(std::memchr(start, '\n', available));
         const std::size_t length = lf ? static_cast<std::size_t>(lf - start) : available;
@@ -283,7 +296,7 @@ void TTextFile::WriteLn(std::string_view line)
         Raise("Cannot write file", "File not open for writing");
     if (End + line.size() + 2 <= Capacity) { // the common case: one copy
         if (!line.empty())
-            std::memcpy(Buffer.get() + End, line.data(), line.size());
+            std::memcpy(Buffer + End, line.data(), line.size());
         End += line.size();
         Buffer[End++] = '\r';
         Buffer[End++] = '\n';
@@ -300,7 +313,7 @@ void TTextFile::Put(std::string_view bytes)
     for (;;) {
         const std::size_t taken = std::min(Capacity - End, bytes.size());
         if (taken > 0)
-            std::memcpy(Buffer.get() + End, bytes.data(), taken);
+            std::memcpy(Buffer + End, bytes.data(), taken);
         End += taken;
         bytes.remove_prefix(taken);
         if (bytes.empty())
@@ -320,7 +333,7 @@ void TTextFile::Flush()
     if (Helper)
         HandOver();
     else
-        WriteOut(Buffer.get(), End);
+        WriteOut(Buffer, End);
     End = 0;
 }
 
@@ -331,11 +344,9 @@ void TTextFile::HandOver()
     Helper->Wait();
     if (!HelperResult.Done)
         RaiseWriteFailure(HelperResult.Reason);
-    if (!Spare)
-        Spare = std::make_unique<char[]>(Capacity);
     std::swap(Buffer, Spare);
-    Helper->Start([this, size = End] {
-        HelperResult.Done = WriteThrough(Spare.get(), size, HelperResult.Reason);
+    Helper->Start([this, from = Spare, size = End] {
+        HelperResult.Done = WriteThrough(from, size, HelperResult.Reason);
     });
 }
 

@@ -82,6 +82,7 @@ private:
     void AllocateBuffers();
     bool Fill();
     bool ReadAhead(std::size_t& got);
+    void StartReadAhead();
     void StopHelper() noexcept;
     bool TakeWholeLineInBuffer(std::string_view& line);
     void ReadLnAcrossBuffers(std::string& line);
@@ -98,10 +99,15 @@ private:
     OsFile::THandle Input = OsFile::NoHandle;
     OsFile::TReplacement Output;
     static std::atomic<std::size_t> TestBufferSize;
-    std::size_t Capacity = 0; // of Buffer and Spare
-    std::unique_ptr<char[]> Buffer;
+    struct TFreeBlock {
+        std::size_t Size;
+        void operator()(char* block) const noexcept;
+    };
+    std::size_t Capacity = 0;                  // of Buffer and Spare
+    std::unique_ptr<char, TFreeBlock> Buffers; // Buffer and Spare, side by side
+    char* Buffer = nullptr;
     // With a helper thread: the buffer it reads into or writes from, while Buffer is in use here.
-    std::unique_ptr<char[]> Spare;
+    char* Spare = nullptr;
     std::unique_ptr<TWorker> Helper;
     // What the helper's last read or write did; read here only after Helper->Wait().
     struct THelperResult {
