@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <random>
 
@@ -29,7 +30,7 @@ void PrintTo(const TOutcome& outcome, std::ostream* out)
          << " bytes out, error \"" << outcome.Error << "\"";
 }
 
-enum class TMode { OneThread, Helpers, HelpersWithTinyBuffers };
+enum class TMode { OneThread, Helpers, HelpersWithSmallBuffers };
 
 const std::string EarlierOutput = "keep me\r\n";
 
@@ -39,7 +40,9 @@ TOutcome Convert(TDirection direction, const std::string& input, TMode mode)
     WriteBytes(dir.File("in"), input);
     WriteBytes(dir.File("out"), EarlierOutput);
     Parallelism::ForceOneThread(mode == TMode::OneThread);
-    TTextFile::SetBufferSizeForTests(mode == TMode::HelpersWithTinyBuffers ? 61 : 0);
+    // some 200 buffers: lines cross them everywhere, and even a small file starts the helpers
+    const std::size_t tiny = std::max<std::size_t>(61, input.size() / 200);
+    TTextFile::SetBufferSizeForTests(mode == TMode::HelpersWithSmallBuffers ? tiny : 0);
     TOutcome outcome;
     try {
         outcome.Converted = ConvertFile(direction, dir.File("in"), dir.File("out"));
@@ -142,7 +145,7 @@ TEST(HelperThreadsTest, GiveByteForByteWhatOneThreadGives)
         SCOPED_TRACE(row.Name);
         const TOutcome alone = Convert(row.Direction, row.Input, TMode::OneThread);
         EXPECT_EQ(Convert(row.Direction, row.Input, TMode::Helpers), alone);
-        EXPECT_EQ(Convert(row.Direction, row.Input, TMode::HelpersWithTinyBuffers), alone);
+        EXPECT_EQ(Convert(row.Direction, row.Input, TMode::HelpersWithSmallBuffers), alone);
         if (alone.Error.empty()) {
             EXPECT_TRUE(alone.Converted);
             EXPECT_GT(alone.Output.size(), EarlierOutput.size());
