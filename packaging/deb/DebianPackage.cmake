@@ -33,13 +33,15 @@ Reads Intel HEX data, extended linear address and end-of-file records, and
 S1, S2 and S3 data records. Writes S3 records, or Intel HEX with extended
 linear address records, at most 128 data bytes a record.]=])
 
-# The copyright file: LICENSE's notice line gives the holder, its whole text the licence (MIT,
-# which Debian calls Expat), indented one blank with " ." for empty lines.
-file(STRINGS "${PROJECT_SOURCE_DIR}/LICENSE" copyrightLines REGEX "^Copyright ")
-list(GET copyrightLines 0 OMBRELUNE_COPYRIGHT)
-string(REGEX REPLACE "^Copyright (\\([cC]\\) )?" "" OMBRELUNE_COPYRIGHT "${OMBRELUNE_COPYRIGHT}")
-file(READ "${PROJECT_SOURCE_DIR}/LICENSE" OMBRELUNE_LICENSE_TEXT)
-string(STRIP "${OMBRELUNE_LICENSE_TEXT}" OMBRELUNE_LICENSE_TEXT)
+# The copyright file: LICENSE's notice line gives the holder, the text after it the licence's
+# terms (MIT, which Debian calls Expat), indented one blank with " ." for empty lines.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/LICENSE")
+file(READ "${PROJECT_SOURCE_DIR}/LICENSE" license)
+if(NOT license MATCHES "\nCopyright (\\([cC]\\) )?([^\n]+)\n(.+)$")
+  message(FATAL_ERROR "LICENSE has no line \"Copyright (c) YEAR HOLDER\" followed by the terms")
+endif()
+set(OMBRELUNE_COPYRIGHT "${CMAKE_MATCH_2}")
+string(STRIP "${CMAKE_MATCH_3}" OMBRELUNE_LICENSE_TEXT)
 string(REGEX REPLACE "\n\n" "\n.\n" OMBRELUNE_LICENSE_TEXT "${OMBRELUNE_LICENSE_TEXT}")
 string(REGEX REPLACE "\n" "\n " OMBRELUNE_LICENSE_TEXT " ${OMBRELUNE_LICENSE_TEXT}")
 set(debianDocs "${PROJECT_BINARY_DIR}/debian-docs")
