@@ -20,8 +20,10 @@ done
 help=$("$cli" --help)
 mapfile -t options < <(grep -oE -- '(^|[][ ,|])--?[A-Za-z][A-Za-z0-9-]*' <<<"$help" | sed 's/^[][ ,|]//' | sort -u)
 mapfile -t commands < <(sed -nE 's/^  ([a-z][a-z0-9-]*)  +[^ ].*/\1/p' <<<"$help" | sort -u)
-[ ${#options[@]} -gt 0 ] && [ ${#commands[@]} -gt 0 ] ||
-  { echo "found no options or commands in $cli --help"; exit 1; }
+if [ ${#options[@]} -eq 0 ] || [ ${#commands[@]} -eq 0 ]; then
+  echo "found no options or commands in $cli --help"
+  exit 1
+fi
 text=$(LC_ALL=C MANWIDTH=1000 man -l "$cliPage" 2>/dev/null | col -b)
 missing=()
 for word in "${options[@]}" "${commands[@]}"; do
