@@ -67,6 +67,7 @@ private:
     enum class TState { Closed, Reading, Writing };
     static constexpr char CtrlZ = '\x1A';
 
+    void AllocateBuffer();
     bool Fill();
     bool TakeWholeLineInBuffer(std::string_view& line);
     void ReadLnAcrossBuffers(std::string& line);

@@ -3,6 +3,7 @@
 #include "runtime/FaultInjection.h"
 #include "runtime/FileSystem.h"
 
+#include "FailingAllocation.h"
 #include "MessageOf.h"
 #include "TempDir.h"
 
@@ -235,6 +236,35 @@ TEST(TextFileSharingTest, AFileOpenForReadingCannotBeWrittenUnderAnyOfItsNames)
     writer.WriteLn("new");
     writer.Close();
     EXPECT_EQ(ReadBytes(path), "new\r\n");
+}
+
+// The buffer is the one allocation of a text file: when it cannot be had, the file holds nothing.
+// An input that failed can be written afterwards (it is neither open nor registered as being
+// read), and an output leaves its target as it was and no temporary file.
+TEST(TextFileSharingTest, ABufferThatCannotBeAllocatedLeavesNothingHeld)
+{
+    TTempDir dir;
+    const std::string input = dir.File("in.hex");
+    const std::string output = dir.File("out.s19");
+    WriteBytes(input, "in\r\n");
+    WriteBytes(output, "before\r\n");
+    {
+        TTextFile reader(input);
+        FailNextArrayAllocationOf(TTextFile::BufferSize);
+        EXPECT_THROW(reader.Reset(), std::bad_alloc);
+        TTextFile writer(output);
+        FailNextArrayAllocationOf(TTextFile::BufferSize);
+        EXPECT_THROW(writer.Rewrite(), std::bad_alloc);
+    }
+    FailNextArrayAllocationOf(0);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.hex", "out.s19"}));
+    EXPECT_EQ(ReadBytes(output), "before\r\n");
+
+    TTextFile writer(input);
+    writer.Rewrite();
+    writer.WriteLn("rewritten");
+    writer.Close();
+    EXPECT_EQ(ReadBytes(input), "rewritten\r\n");
 }
 
 std::vector<std::string> NamesIn(const std::string& folder)
