@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 
 #ifdef _WIN32
 #include "runtime/WindowsText.h"
@@ -23,6 +24,10 @@
 #endif
 
 namespace fs = std::filesystem;
+
+struct TTextFileTestAccess {
+    static void SetLineNumber(TTextFile& file, std::int64_t lines) { file.LinesRead = lines; }
+};
 
 namespace {
 
@@ -162,6 +167,23 @@ TEST(TextFileReadTest, CountsTheLinesRead)
     file.Reset();
     std::string line;
     for (int expected = 1; expected <= 3; ++expected) {
+        file.ReadLn(line);
+        EXPECT_EQ(file.LineNumber(), expected);
+    }
+    EXPECT_TRUE(file.Eof());
+}
+
+// Every line counts, whichever way it is read, past the largest number of 32 bits.
+TEST(TextFileReadTest, CountsLinesPastTheLargest32BitNumber)
+{
+    TTempDir dir;
+    WriteBytes(dir.File("in.txt"), "a\nb\r\nc");
+    TTextFile file(dir.File("in.txt"));
+    file.Reset();
+    const std::int64_t start = std::numeric_limits<std::int32_t>::max() - 1;
+    TTextFileTestAccess::SetLineNumber(file, start);
+    std::string line;
+    for (std::int64_t expected = start + 1; expected <= start + 3; ++expected) {
         file.ReadLn(line);
         EXPECT_EQ(file.LineNumber(), expected);
     }
