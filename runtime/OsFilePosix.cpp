@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -48,11 +49,36 @@ int SysOpen(const char* path, int flags)
     return fd;
 }
 
-int SysMakeTemp(std::string& pathTemplate)
+// Replaces the last six characters of path with random letters and digits.
+void RandomizeSuffix(std::string& path)
+{
+    static constexpr char Characters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof Characters - 2);
+    for (std::size_t k = path.size() - 6; k < path.size(); ++k)
+        path[k] = Characters[pick(generator)];
+}
+
+// Creates a new file for writing under a name that no file has yet, made from pathTemplate by
+// replacing its last six characters, as mkstemp does; but with the given mode, to which the
+// system applies the umask (and a folder's default access list) as for any new file. The
+// process's umask itself is never touched: another thread may be creating files.
+int SysCreateTemp(std::string& pathTemplate, mode_t mode)
 {
     if (Injected(TOsCall::Open))
         return -1;
-    return ::mkostemp(pathTemplate.data(), O_CLOEXEC);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        RandomizeSuffix(pathTemplate);
+        int fd;
+        do
+            fd = ::open(pathTemplate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 ssize_t SysRead(int fd, char* buffer, std::size_t size)
@@ -134,13 +160,6 @@ std::string ResolveTarget(const std::string& path)
     return target;
 }
 
-unsigned PermissionsForNewFile()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666u & ~static_cast<unsigned>(mask);
-}
-
 } // namespace
 
 bool IsFile(const std::string& path)
@@ -185,14 +204,16 @@ bool CloseReading(THandle handle, std::string& reason)
     return SysClose(ToFd(handle)) == 0 || Fail(reason);
 }
 
+// An output that replaces a file gets that file's mode at its commit, and stays private to its
+// owner until then. A new output is created with the mode any new file gets here, and keeps it.
 bool BeginReplace(const std::string& path, TReplacement& replacement, std::string& reason)
 {
     if (path.empty())
         return Fail(reason, ENOENT);
     const std::string target = ResolveTarget(path);
-    unsigned permissions = PermissionsForNewFile();
     struct stat info {};
-    if (::stat(target.c_str(), &info) == 0) {
+    const bool replacing = ::stat(target.c_str(), &info) == 0;
+    if (replacing) {
         if (S_ISDIR(info.st_mode))
             return Fail(reason, EISDIR);
         if (FilesOpenForReading.count({info.st_dev, info.st_ino}) != 0) {
@@ -201,13 +222,18 @@ bool BeginReplace(const std::string& path, TReplacement& replacement, std::strin
         }
         if (::access(target.c_str(), W_OK) != 0)
             return Fail(reason);
-        permissions = info.st_mode & 07777;
     }
     std::string tempPath = FolderOf(target) + "/." + NameOf(target) + ".ombrelune-XXXXXX";
-    const int fd = SysMakeTemp(tempPath);
+    const int fd = SysCreateTemp(tempPath, replacing ? 0600 : 0666);
     if (fd < 0)
         return Fail(reason);
-    replacement = {fd, target, tempPath, permissions};
+    if (!replacing && ::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(tempPath.c_str());
+        return Fail(reason, error);
+    }
+    replacement = {fd, target, tempPath, static_cast<unsigned>(info.st_mode & 07777)};
     return true;
 }
 

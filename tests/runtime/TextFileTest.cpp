@@ -19,6 +19,7 @@
 #else
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -366,6 +367,24 @@ TEST(TextFileReplaceTest, KeepsPermissionsAndSymbolicLinks)
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link.hex", "real.hex"}));
+#endif
+}
+
+// A new output gets the mode of any new file, the umask applied, as a plain create would give it.
+TEST(TextFileReplaceTest, ANewFileGetsTheUsualModeOfANewFile)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permission bits";
+#else
+    TTempDir dir;
+    const mode_t saved = ::umask(027);
+    TTextFile file(dir.File("new.s19"));
+    file.Rewrite();
+    file.WriteLn("new");
+    file.Close();
+    ::umask(saved);
+    EXPECT_EQ(fs::status(dir.File("new.s19")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 #endif
 }
 
