@@ -22,6 +22,9 @@ bool OpenForReading(const std::string& path, THandle& handle, std::string& reaso
 // Reads up to size bytes; got is 0 at the end of the file.
 bool Read(THandle handle, char* buffer, std::size_t size, std::size_t& got, std::string& reason);
 bool CloseReading(THandle handle, std::string& reason);
+// Closes a file open for reading for a reader that is being released: as CloseReading, but a
+// failure is not reported and nothing is allocated, so that a destructor can call it.
+void ReleaseReading(THandle handle) noexcept;
 
 // An output under construction: a temporary file in the target's folder that replaces the
 // target only when it is committed.
@@ -44,7 +47,8 @@ void StartWriteBack(THandle handle, std::uint64_t offset, std::uint64_t size) no
 // replaces, closes it and renames it over the target. On failure the temporary file is removed and
 // the target is left as it was.
 bool CommitReplace(TReplacement& replacement, std::string& reason);
-// Closes and removes the temporary file; the target stays as it was.
+// Closes and removes the temporary file; the target stays as it was. Reports nothing, so that a
+// destructor can call it.
 void AbandonReplace(TReplacement& replacement) noexcept;
 
 } // namespace OsFile

@@ -127,6 +127,18 @@ int ToFd(THandle handle)
     return static_cast<int>(handle);
 }
 
+// Closes a file open for reading and forgets that it is being read; on failure errno says why.
+bool CloseAndForget(THandle handle) noexcept
+{
+    struct stat info {};
+    if (::fstat(ToFd(handle), &info) == 0) {
+        const auto entry = FilesOpenForReading.find({info.st_dev, info.st_ino});
+        if (entry != FilesOpenForReading.end() && --entry->second == 0)
+            FilesOpenForReading.erase(entry);
+    }
+    return SysClose(ToFd(handle)) == 0;
+}
+
 std::string FolderOf(const std::string& path)
 {
     const auto slash = path.find_last_of('/');
@@ -195,13 +207,12 @@ bool Read(THandle handle, char* buffer, std::size_t size, std::size_t& got, std:
 
 bool CloseReading(THandle handle, std::string& reason)
 {
-    struct stat info {};
-    if (::fstat(ToFd(handle), &info) == 0) {
-        const auto entry = FilesOpenForReading.find({info.st_dev, info.st_ino});
-        if (entry != FilesOpenForReading.end() && --entry->second == 0)
-            FilesOpenForReading.erase(entry);
-    }
-    return SysClose(ToFd(handle)) == 0 || Fail(reason);
+    return CloseAndForget(handle) || Fail(reason);
+}
+
+void ReleaseReading(THandle handle) noexcept
+{
+    CloseAndForget(handle);
 }
 
 // An output that replaces a file gets that file's mode at its commit, and stays private to its

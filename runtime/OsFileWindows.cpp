@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace OsFile {
@@ -242,6 +243,11 @@ bool CloseReading(THandle handle, std::string& reason)
     return SysClose(ToHandle(handle)) || Fail(reason);
 }
 
+void ReleaseReading(THandle handle) noexcept
+{
+    SysClose(ToHandle(handle));
+}
+
 bool BeginReplace(const std::string& path, TReplacement& replacement, std::string& reason)
 {
     if (path.empty())
@@ -317,7 +323,11 @@ void AbandonReplace(TReplacement& replacement) noexcept
     if (replacement.Handle == NoHandle)
         return;
     CloseHandle(ToHandle(std::exchange(replacement.Handle, NoHandle)));
-    DeleteFileW(Wide(replacement.TempPath).c_str());
+    // The wide name takes memory; without it, the temporary file stays where it is.
+    try {
+        DeleteFileW(Wide(replacement.TempPath).c_str());
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 } // namespace OsFile

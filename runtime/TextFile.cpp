@@ -59,8 +59,7 @@ TTextFile::~TTextFile()
     if (State == TState::Writing) {
         Abandon();
     } else if (State == TState::Reading) {
-        std::string ignored;
-        OsFile::CloseReading(Input, ignored);
+        OsFile::ReleaseReading(Input);
     }
 }
 
