@@ -12,6 +12,9 @@ namespace OsFile {
 using THandle = std::intptr_t;
 inline constexpr THandle NoHandle = -1;
 
+// The kinds of system call behind these operations that can fail.
+enum class TOsCall { Open, Read, Write, Sync, Rename, Close };
+
 // True when path names something that exists and is not a folder.
 bool IsFile(const std::string& path);
 

@@ -1,7 +1,9 @@
 // POSIX version of the text file's operating-system calls.
 #include "runtime/OsFile.h"
 
+#ifdef OMBRELUNE_FAULT_INJECTION
 #include "runtime/FaultInjection.h"
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -17,8 +19,6 @@
 namespace OsFile {
 namespace {
 
-using FaultInjection::TOsCall;
-
 // Files this process holds open for reading, by identity on disk, with how often each is open.
 using TIdentity = std::pair<dev_t, ino_t>;
 std::map<TIdentity, int> FilesOpenForReading;
@@ -29,13 +29,18 @@ bool Fail(std::string& reason, int error = errno)
     return false;
 }
 
-// Each system call that can be made to fail goes through one of these.
-bool Injected(TOsCall call)
+// Each system call that can fail goes through one of these, which asks first whether a test has
+// made this call fail; only the build for test executables can answer yes.
+bool Injected([[maybe_unused]] TOsCall call)
 {
+#ifdef OMBRELUNE_FAULT_INJECTION
     if (!FaultInjection::ShouldFail(call))
         return false;
     errno = EIO;
     return true;
+#else
+    return false;
+#endif
 }
 
 int SysOpen(const char* path, int flags)

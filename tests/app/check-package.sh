@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the built program into a scratch folder and builds its Debian package, then checks that
-# both hold the program, a valid menu entry and the icon where desktops look for them.
+# both hold the program, a valid menu entry and the icon where desktops look for them, and that the
+# installed programs hold no test machinery.
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
@@ -15,6 +16,14 @@ for file in "${files[@]}"; do
 done
 [ -x "$work/root/bin/ombrelune" ] || { echo "the installed program is not executable"; exit 1; }
 desktop-file-validate "$work/root/share/applications/ombrelune.desktop"
+# The programs users run hold none of the tests' fault injection.
+for program in "$work"/root/bin/*; do
+  symbols=$(nm -C "$program" 2>&1 || true)
+  if grep -q 'FaultInjection::' <<<"$symbols"; then
+    echo "the installed $(basename "$program") holds the tests' fault injection"
+    exit 1
+  fi
+done
 
 (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null)
 package=$(ls "$work"/package/ombrelune_*.deb)
