@@ -1,7 +1,6 @@
 #include "runtime/TextFile.h"
 
 #include "runtime/Exception.h"
-#include "runtime/OsSystem.h"
 
 #include <algorithm>
 #include <atomic>
@@ -65,8 +64,7 @@ TTextFile::~TTextFile()
         Abandon();
     } else if (State == TState::Reading) {
         StopHelper();
-        std::string ignored;
-        OsFile::CloseReading(Input, ignored);
+        OsFile::ReleaseReading(Input);
     }
 }
 
@@ -93,32 +91,19 @@ void TTextFile::RaiseWriteFailure(const std::string& reason)
     Raise("Cannot write file", reason);
 }
 
-void TTextFile::TFreeBlock::operator()(char* block) const noexcept
-{
-    OsSystem::Free(block, Size);
-}
-
-// Both buffers lie in one block from the system, which is one huge page where the system has them:
-// a conversion's buffers then cost a fault or two instead of hundreds, which shows even on small
-// files. The buffer size is taken anew for each open, so that a test's choice applies from the next
-// file on.
+// Before anything is opened or created: a buffer that cannot be had then leaves nothing behind, no
+// open file, no file registered as being read and no temporary file. The buffer size is taken anew
+// for each open, so that a test's choice applies from the next file on. The helper's buffer is
+// made when a helper starts.
 void TTextFile::AllocateBuffers()
 {
     const std::size_t wanted = TestBufferSize.load(std::memory_order_relaxed);
     const std::size_t capacity = wanted > 0 ? wanted : BufferSize;
-    if (Buffers && capacity == Capacity)
+    if (Buffer && capacity == Capacity)
         return;
-    // a whole huge page, or the system will not make it one
-    const std::size_t hugePages =
-        (2 * capacity + OsSystem::HugePageSize - 1) / OsSystem::HugePageSize;
-    const std::size_t size = hugePages * OsSystem::HugePageSize;
-    auto* block = static_cast<char*>(OsSystem::AllocateZeroed(size));
-    if (!block)
-        throw std::bad_alloc();
-    Buffers = std::unique_ptr<char, TFreeBlock>(block, TFreeBlock{size});
+    Spare.reset();
+    Buffer = std::make_unique<char[]>(capacity);
     Capacity = capacity;
-    Buffer = block;
-    Spare = block + capacity;
 }
 
 void TTextFile::SetBufferSizeForTests(std::size_t bytes) noexcept
@@ -130,10 +115,10 @@ void TTextFile::Reset()
 {
     if (State != TState::Closed)
         Close();
+    AllocateBuffers();
     std::string reason;
     if (!OsFile::OpenForReading(Path, Input, reason))
         Raise("Cannot open file", reason);
-    AllocateBuffers();
     State = TState::Reading;
     HelperResult = {};
     Begin = End = 0;
@@ -145,10 +130,10 @@ void TTextFile::Rewrite()
 {
     if (State != TState::Closed)
         Close();
+    AllocateBuffers();
     std::string reason;
     if (!OsFile::BeginReplace(Path, Output, reason))
         Raise("Cannot create file", reason);
-    AllocateBuffers();
     State = TState::Writing;
     HelperResult = {};
     Begin = End = 0;
@@ -194,12 +179,15 @@ bool TTextFile::Fill()
         return false;
     std::size_t got = 0;
     std::string reason;
-    if (!ReadAhead(got) && !OsFile::Read(Input, Buffer, Capacity, got, reason))
+    if (!ReadAhead(got) && !OsFile::Read(Input, Buffer.get(), Capacity, got, reason))
         Raise("Cannot read file", reason);
     // A file that fills the buffer is likely to fill more: from then on a helper reads the next
     // buffer while this one is parsed. Smaller files never start one.
-    if (got == Capacity && !Helper && (Helper = TWorker::TryStart()))
+    if (got == Capacity && !Helper && (Helper = TWorker::TryStart())) {
+        if (!Spare)
+            Spare = std::make_unique<char[]>(Capacity);
         StartReadAhead();
+    }
     Begin = 0;
     End = got;
     InputExhausted = got == 0;
@@ -225,7 +213,7 @@ bool TTextFile::ReadAhead(std::size_t& got)
 // The helper reads the next buffer into Spare.
 void TTextFile::StartReadAhead()
 {
-    Helper->Start([this, into = Spare, size = Capacity] {
+    Helper->Start([this, into = Spare.get(), size = Capacity] {
         HelperResult.Done = OsFile::Read(Input, into, size, HelperResult.Got, HelperResult.Reason);
     });
 }
@@ -252,7 +240,7 @@ std::string_view TTextFile::ReadLn()
 // the line holds no CR except one right before the LF. Everything else takes the careful path.
 bool TTextFile::TakeWholeLineInBuffer(std::string_view& line)
 {
-    const char* start = Buffer + Begin;
+    const char* start = Buffer.get() + Begin;
     const std::size_t available = End - Begin;
     const std::size_t stop = FindLfOrCr(start, available);
     std::size_t taken; // the line and its line end
@@ -276,7 +264,7 @@ void TTextFile::ReadLnAcrossBuffers(std::string& line)
 {
     line.clear();
     while (Begin < End || Fill()) {
-        const char* start = Buffer + Begin;
+        const char* start = Buffer.get() + Begin;
         const std::size_t available = End - Begin;
         const auto* lf = static_cast<const char*>(std::memchr(start, '\n', available));
         const std::size_t length = lf ? static_cast<std::size_t>(lf - start) : available;
@@ -296,7 +284,7 @@ void TTextFile::WriteLn(std::string_view line)
         Raise("Cannot write file", "File not open for writing");
     if (End + line.size() + 2 <= Capacity) { // the common case: one copy
         if (!line.empty())
-            std::memcpy(Buffer + End, line.data(), line.size());
+            std::memcpy(Buffer.get() + End, line.data(), line.size());
         End += line.size();
         Buffer[End++] = '\r';
         Buffer[End++] = '\n';
@@ -313,7 +301,7 @@ void TTextFile::Put(std::string_view bytes)
     for (;;) {
         const std::size_t taken = std::min(Capacity - End, bytes.size());
         if (taken > 0)
-            std::memcpy(Buffer + End, bytes.data(), taken);
+            std::memcpy(Buffer.get() + End, bytes.data(), taken);
         End += taken;
         bytes.remove_prefix(taken);
         if (bytes.empty())
@@ -333,7 +321,7 @@ void TTextFile::Flush()
     if (Helper)
         HandOver();
     else
-        WriteOut(Buffer, End);
+        WriteOut(Buffer.get(), End);
     End = 0;
 }
 
@@ -344,8 +332,10 @@ void TTextFile::HandOver()
     Helper->Wait();
     if (!HelperResult.Done)
         RaiseWriteFailure(HelperResult.Reason);
+    if (!Spare)
+        Spare = std::make_unique<char[]>(Capacity);
     std::swap(Buffer, Spare);
-    Helper->Start([this, from = Spare, size = End] {
+    Helper->Start([this, from = Spare.get(), size = End] {
         HelperResult.Done = WriteThrough(from, size, HelperResult.Reason);
     });
 }
