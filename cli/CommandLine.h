@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class EConvertError;
+
 inline constexpr const char* ProgramName = "ombrelune-cli";
 
 // Exit statuses of the program.
@@ -14,3 +16,8 @@ enum TExitCode { ExitDone = 0, ExitFailed = 1, ExitUsage = 2 };
 // to out; every error goes to err as one line that starts with the program's name. A conversion
 // prints nothing when it succeeds. Answers the exit status; never throws.
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+// Writes "ombrelune-cli: <message>" as one line to err; answers exitCode.
+int Fail(std::ostream& err, const std::string& message, int exitCode = ExitFailed);
+// Where a conversion error happened, "file:line: ", as far as it is known.
+std::string PlaceOf(const EConvertError& error);

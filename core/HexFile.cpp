@@ -12,6 +12,21 @@ namespace {
 constexpr std::int32_t DataRecord = 0;
 constexpr std::int32_t EndOfFileRecord = 1;
 constexpr std::int32_t ExtendedLinearAddressRecord = 4;
+constexpr std::int32_t StartSegmentAddressRecord = 3;
+constexpr std::int32_t StartLinearAddressRecord = 5;
+
+bool IsStartRecord(const THexRec& record)
+{
+    return (record.RecType == StartSegmentAddressRecord ||
+            record.RecType == StartLinearAddressRecord) &&
+           record.Count == 4;
+}
+
+std::uint32_t BigEndian32(const std::uint8_t* bytes)
+{
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+           (std::uint32_t{bytes[2]} << 8) | bytes[3];
+}
 
 // Writes the record's line at out, which has room for THexFile::MaxLineLength characters;
 // answers the end of the line.
@@ -98,7 +113,7 @@ THexFile::~THexFile()
 
 bool THexFile::Open()
 {
-    if (!FileExists(FileName))
+    if (!File.IsStandard() && !FileExists(FileName))
         return false;
     File.Reset();
     Mode = 1;
@@ -113,9 +128,12 @@ void THexFile::Load()
     TPageAssembler assembler(Pages, PageSize);
     assembler.Start();
     THexRec record;
+    RecordCounts = {};
+    StartRecords.clear();
     while (!File.Eof()) {
         if (!record.Parse(File.ReadLn()))
             continue;
+        ++RecordCounts[static_cast<std::size_t>(record.RecType)];
         if (record.RecType == DataRecord) {
             assembler.Feed(record.Address, record.Count, record.Data);
         } else if (record.RecType == ExtendedLinearAddressRecord && record.Count >= 2) {
@@ -124,6 +142,8 @@ void THexFile::Load()
             assembler.Extension = upper << 16;
         } else if (record.RecType == EndOfFileRecord) {
             break;
+        } else if (IsStartRecord(record)) {
+            StartRecords.push_back({record.RecType, BigEndian32(record.Data)});
         }
     }
     assembler.Finish();
@@ -142,7 +162,7 @@ bool THexFile::WritePage(const TMemPage& page)
     if (Mode != 2)
         return false;
     THexRec record;
-    ForEachRecordChunk(page,
+    ForEachRecordChunk(page, RecordSize,
                        [&](std::uint32_t address, const std::uint8_t* data, std::int32_t count) {
                            const auto upper = static_cast<std::int32_t>(address >> 16);
                            if (upper != LastUpper) {

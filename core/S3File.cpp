@@ -24,6 +24,25 @@ bool IsDataRecord(std::int32_t recType)
     return recType >= 1 && recType <= 3;
 }
 
+// S7, S8 and S9 end a block and give the start address.
+bool IsStartRecord(std::int32_t recType)
+{
+    return recType >= 7 && recType <= 9;
+}
+
+// A header (S0) line is rejected by TSRec::Parse but counted as a record when it is well formed:
+// it has the layout of an S1 record. Its length and count rule out the count without room for a
+// checksum, so this never raises.
+bool IsHeaderRecord(std::string_view line)
+{
+    if (line.size() < 2 || line[0] != 'S' || line[1] != '0')
+        return false;
+    std::string asData(line);
+    asData[1] = '1';
+    TSRec record;
+    return record.Parse(asData);
+}
+
 } // namespace
 
 bool TSRec::Parse(const std::string& line)
@@ -134,7 +153,7 @@ TS3File::~TS3File()
 
 bool TS3File::Open()
 {
-    if (!FileExists(FileName))
+    if (!File.IsStandard() && !FileExists(FileName))
         return false;
     File.Reset();
     Mode = 1;
@@ -147,7 +166,7 @@ void TS3File::Load()
     try {
         LoadRecords();
     } catch (EConvertError& error) {
-        error.FileName = FileName;
+        error.FileName = File.IsStandard() ? File.FileName() : FileName;
         error.Line = File.LineNumber();
         throw;
     }
@@ -159,9 +178,20 @@ void TS3File::LoadRecords()
     TPageAssembler assembler(Pages, PageSize);
     assembler.Start();
     TSRec record;
+    RecordCounts = {};
+    StartRecords.clear();
     while (!File.Eof()) {
-        if (record.Parse(File.ReadLn()) && IsDataRecord(record.RecType))
+        const std::string_view line = File.ReadLn();
+        if (!record.Parse(line)) {
+            if (IsHeaderRecord(line))
+                ++RecordCounts[0];
+            continue;
+        }
+        ++RecordCounts[static_cast<std::size_t>(record.RecType)];
+        if (IsDataRecord(record.RecType))
             assembler.Feed(record.Address, record.Count, record.Data);
+        else if (IsStartRecord(record.RecType))
+            StartRecords.push_back({record.RecType, record.Address});
     }
     assembler.Finish();
 }
@@ -180,7 +210,7 @@ bool TS3File::WritePage(const TMemPage& page)
     TSRec record;
     record.RecType = S3DataRecord;
     ForEachRecordChunk(
-        page, [&](std::uint32_t address, const std::uint8_t* data, std::int32_t count) {
+        page, RecordSize, [&](std::uint32_t address, const std::uint8_t* data, std::int32_t count) {
             record.Address = address;
             record.Count = count;
             CopyChunk(record.Data, data, count);

@@ -23,6 +23,11 @@ bool OpenForReading(const std::string& path, THandle& handle, std::string& reaso
 bool Read(THandle handle, char* buffer, std::size_t size, std::size_t& got, std::string& reason);
 bool CloseReading(THandle handle, std::string& reason);
 
+// The process's standard input and output as handles for Read and Write, which pass bytes as
+// they are: no line end is translated, on any system. They stay the process's: nobody closes them.
+THandle StandardInput();
+THandle StandardOutput();
+
 // An output under construction: a temporary file in the target's folder that replaces the
 // target only when it is committed.
 struct TReplacement {

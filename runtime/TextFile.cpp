@@ -58,7 +58,7 @@ TTextFile::~TTextFile()
 {
     if (State == TState::Writing) {
         Abandon();
-    } else if (State == TState::Reading) {
+    } else if (State == TState::Reading && !Standard) {
         std::string ignored;
         OsFile::CloseReading(Input, ignored);
     }
@@ -69,15 +69,21 @@ void TTextFile::Assign(std::string path)
     Path = std::move(path);
 }
 
-void TTextFile::Raise(const char* operation, const std::string& reason)
+void TTextFile::AssignStandardStreams()
 {
-    throw EInOutError(std::string(operation) + " \"" + Path + "\": " + reason);
+    Standard = true;
+}
+
+void TTextFile::Raise(const char* verb, const std::string& reason)
+{
+    const std::string subject = Standard ? Path : "file \"" + Path + "\"";
+    throw EInOutError("Cannot " + std::string(verb) + " " + subject + ": " + reason);
 }
 
 void TTextFile::RaiseWriteFailure(const std::string& reason)
 {
     Abandon();
-    Raise("Cannot write file", reason);
+    Raise("write", reason);
 }
 
 void TTextFile::Reset()
@@ -85,8 +91,12 @@ void TTextFile::Reset()
     if (State != TState::Closed)
         Close();
     std::string reason;
-    if (!OsFile::OpenForReading(Path, Input, reason))
-        Raise("Cannot open file", reason);
+    if (Standard) {
+        Path = "standard input";
+        Input = OsFile::StandardInput();
+    } else if (!OsFile::OpenForReading(Path, Input, reason)) {
+        Raise("open", reason);
+    }
     if (!Buffer)
         Buffer = std::make_unique<char[]>(BufferSize);
     State = TState::Reading;
@@ -100,8 +110,13 @@ void TTextFile::Rewrite()
     if (State != TState::Closed)
         Close();
     std::string reason;
-    if (!OsFile::BeginReplace(Path, Output, reason))
-        Raise("Cannot create file", reason);
+    if (Standard) {
+        Path = "standard output";
+        Output = OsFile::TReplacement{};
+        Output.Handle = OsFile::StandardOutput();
+    } else if (!OsFile::BeginReplace(Path, Output, reason)) {
+        Raise("create", reason);
+    }
     if (!Buffer)
         Buffer = std::make_unique<char[]>(BufferSize);
     State = TState::Writing;
@@ -114,13 +129,13 @@ void TTextFile::Close()
     std::string reason;
     if (State == TState::Reading) {
         State = TState::Closed;
-        if (!OsFile::CloseReading(Input, reason))
-            Raise("Cannot close file", reason);
+        if (!Standard && !OsFile::CloseReading(Input, reason))
+            Raise("close", reason);
     } else if (State == TState::Writing) {
         Flush();
         State = TState::Closed;
-        if (!OsFile::CommitReplace(Output, reason))
-            Raise("Cannot write file", reason);
+        if (!Standard && !OsFile::CommitReplace(Output, reason))
+            Raise("write", reason);
     }
 }
 
@@ -129,19 +144,20 @@ void TTextFile::Abandon() noexcept
     if (State != TState::Writing)
         return;
     State = TState::Closed;
-    OsFile::AbandonReplace(Output);
+    if (!Standard)
+        OsFile::AbandonReplace(Output);
 }
 
 bool TTextFile::Fill()
 {
     if (State != TState::Reading)
-        Raise("Cannot read file", "File not open for reading");
+        Raise("read", "File not open for reading");
     if (InputExhausted)
         return false;
     std::size_t got = 0;
     std::string reason;
     if (!OsFile::Read(Input, Buffer.get(), BufferSize, got, reason))
-        Raise("Cannot read file", reason);
+        Raise("read", reason);
     Begin = 0;
     End = got;
     InputExhausted = got == 0;
@@ -211,7 +227,7 @@ void TTextFile::ReadLnAcrossBuffers(std::string& line)
 void TTextFile::WriteLn(std::string_view line)
 {
     if (State != TState::Writing)
-        Raise("Cannot write file", "File not open for writing");
+        Raise("write", "File not open for writing");
     if (End + line.size() + 2 <= BufferSize) { // the common case: one copy
         if (!line.empty())
             std::memcpy(Buffer.get() + End, line.data(), line.size());
@@ -255,7 +271,7 @@ void TTextFile::WriteOut(const char* bytes, std::size_t size)
     if (!OsFile::Write(Output.Handle, bytes, size, reason))
         RaiseWriteFailure(reason);
     Written += size;
-    if (Written - WrittenBack >= WriteBackStep) {
+    if (!Standard && Written - WrittenBack >= WriteBackStep) {
         OsFile::StartWriteBack(Output.Handle, WrittenBack, Written - WrittenBack);
         WrittenBack = Written;
     }
