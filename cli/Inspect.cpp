@@ -194,6 +194,11 @@ bool Load(const std::string& path, TImageFile& image, std::ostream& err, int exi
     return false;
 }
 
+std::string ByteCountText(std::uint64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
 std::string ByteText(const std::optional<std::uint8_t>& byte)
 {
     return IntToHex(*byte, 2);
@@ -231,10 +236,10 @@ int CompareFiles(const std::string& pathA, const std::string& pathB, std::ostrea
     }
     const std::optional<TMapDifference> difference = maps[0].Compare(maps[1]);
     if (!difference) {
-        out << "equal: " << maps[0].ByteCount() << " bytes\n";
+        out << "equal: " << ByteCountText(maps[0].ByteCount()) << '\n';
         return ExitDone;
     }
-    out << "different: " << difference->Count << " bytes differ\n";
+    out << "different: " << ByteCountText(difference->Count) << '\n';
     out << "first difference at " << Hex8(difference->Address) << ": ";
     if (!difference->InB)
         out << "only in A (" << ByteText(difference->InA) << ")\n";
