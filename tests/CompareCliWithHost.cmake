@@ -1,6 +1,7 @@
 # Converts the fixtures, both ways, with the cross-built ombrelune-cli under the emulator and with
 # the build host's ombrelune-cli, and fails unless every output is byte-identical. One input has
-# non-ASCII characters and a blank in its name: names must reach the program intact.
+# non-ASCII characters and a blank in its name: names must reach the program intact. Conversions
+# through standard input and output must give the same bytes too: no line end may be translated.
 # Defines: EMULATOR (a |-separated command), CLI, HOST_CLI, DATA (the fixtures), WORK (a folder).
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 file(REMOVE_RECURSE "${WORK}")
@@ -37,4 +38,43 @@ foreach(at RANGE 0 ${last} 2)
   endif()
   file(SIZE "${WORK}/${input}.host" size)
   message(STATUS "${command} \"${input}\": ${size} bytes, identical")
+endforeach()
+
+# Standard input to standard output, with records of 16 bytes.
+foreach(case "hex2srec|sample.hex" "srec2hex|sample.srec")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 command)
+  list(GET case 1 input)
+  foreach(side host windows)
+    if(side STREQUAL "host")
+      set(program "${HOST_CLI}")
+    else()
+      set(program ${emulator} "${CLI}")
+    endif()
+    execute_process(COMMAND ${program} --record-size 16 ${command} - -
+                    WORKING_DIRECTORY "${WORK}" INPUT_FILE "${WORK}/${input}"
+                    OUTPUT_FILE "${WORK}/${input}.stdout.${side}" RESULT_VARIABLE status
+                    ERROR_VARIABLE errors)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "${side}: ${command} - - < \"${input}\" failed (${status}): ${errors}")
+    endif()
+  endforeach()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${input}.stdout.host"
+                          "${input}.stdout.windows"
+                  WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE differ)
+  if(NOT differ EQUAL 0)
+    message(FATAL_ERROR "${command} - - < \"${input}\": the two builds wrote different bytes")
+  endif()
+  file(SIZE "${WORK}/${input}.stdout.host" size)
+  message(STATUS "${command} - - < \"${input}\": ${size} bytes, identical")
+endforeach()
+
+# compare, in either build, finds each conversion equal to its input.
+foreach(input sample.hex sample.srec)
+  execute_process(COMMAND ${emulator} "${CLI}" compare "${input}" "${input}.windows"
+                  WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status OUTPUT_VARIABLE said)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "compare \"${input}\" \"${input}.windows\" (${status}): ${said}")
+  endif()
+  message(STATUS "compare \"${input}\": ${said}")
 endforeach()
