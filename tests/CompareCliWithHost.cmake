@@ -4,6 +4,15 @@
 # through standard input and output must give the same bytes too: no line end may be translated.
 # Defines: EMULATOR (a |-separated command), CLI, HOST_CLI, DATA (the fixtures), WORK (a folder).
 string(REPLACE "|" ";" emulator "${EMULATOR}")
+
+# The command that runs one side's program: the host's, or the Windows build under the emulator.
+function(program_of side result)
+  if(side STREQUAL "host")
+    set(${result} "${HOST_CLI}" PARENT_SCOPE)
+  else()
+    set(${result} ${emulator} "${CLI}" PARENT_SCOPE)
+  endif()
+endfunction()
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 foreach(fixture sample.hex sample.srec sample.hex.s19 sample.srec.hex)
@@ -20,11 +29,7 @@ foreach(at RANGE 0 ${last} 2)
   list(GET cases ${at} command)
   list(GET cases ${next} input)
   foreach(side host windows)
-    if(side STREQUAL "host")
-      set(program "${HOST_CLI}")
-    else()
-      set(program ${emulator} "${CLI}")
-    endif()
+    program_of(${side} program)
     execute_process(COMMAND ${program} ${command} "${input}" "${input}.${side}"
                     WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status ERROR_VARIABLE errors)
     if(NOT status EQUAL 0)
@@ -46,11 +51,7 @@ foreach(case "hex2srec|sample.hex" "srec2hex|sample.srec")
   list(GET case 0 command)
   list(GET case 1 input)
   foreach(side host windows)
-    if(side STREQUAL "host")
-      set(program "${HOST_CLI}")
-    else()
-      set(program ${emulator} "${CLI}")
-    endif()
+    program_of(${side} program)
     execute_process(COMMAND ${program} --record-size 16 ${command} - -
                     WORKING_DIRECTORY "${WORK}" INPUT_FILE "${WORK}/${input}"
                     OUTPUT_FILE "${WORK}/${input}.stdout.${side}" RESULT_VARIABLE status

@@ -71,12 +71,7 @@ TEST(ImageFileTest, LoadsRecordCountsAndStartAddresses)
         }
         EXPECT_EQ(counts, row.Counts);
         EXPECT_EQ(image.StartRecords, row.Starts);
-        std::vector<TPageContent> pages;
-        for (std::int32_t i = 0; i < image.Pages.Count(); ++i) {
-            const TMemPage& page = *image.Pages.GetPage(i);
-            pages.push_back({page.Address, {page.Data.get(), page.Data.get() + page.Used}});
-        }
-        EXPECT_EQ(pages, row.Pages);
+        EXPECT_EQ(PagesOf(image.Pages), row.Pages);
         EXPECT_EQ(image.HasText, row.Format != TFileFormat::None);
     }
     TImageFile image;
