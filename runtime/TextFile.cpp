@@ -59,8 +59,7 @@ TTextFile::~TTextFile()
     if (State == TState::Writing) {
         Abandon();
     } else if (State == TState::Reading && !Standard) {
-        std::string ignored;
-        OsFile::CloseReading(Input, ignored);
+        OsFile::ReleaseReading(Input);
     }
 }
 
@@ -86,10 +85,19 @@ void TTextFile::RaiseWriteFailure(const std::string& reason)
     Raise("write", reason);
 }
 
+// Before anything is opened or created: a buffer that cannot be had then leaves nothing behind, no
+// open file, no file registered as being read and no temporary file.
+void TTextFile::AllocateBuffer()
+{
+    if (!Buffer)
+        Buffer = std::make_unique<char[]>(BufferSize);
+}
+
 void TTextFile::Reset()
 {
     if (State != TState::Closed)
         Close();
+    AllocateBuffer();
     std::string reason;
     if (Standard) {
         Path = "standard input";
@@ -97,8 +105,6 @@ void TTextFile::Reset()
     } else if (!OsFile::OpenForReading(Path, Input, reason)) {
         Raise("open", reason);
     }
-    if (!Buffer)
-        Buffer = std::make_unique<char[]>(BufferSize);
     State = TState::Reading;
     Begin = End = 0;
     InputExhausted = false;
@@ -109,6 +115,7 @@ void TTextFile::Rewrite()
 {
     if (State != TState::Closed)
         Close();
+    AllocateBuffer();
     std::string reason;
     if (Standard) {
         Path = "standard output";
@@ -117,8 +124,6 @@ void TTextFile::Rewrite()
     } else if (!OsFile::BeginReplace(Path, Output, reason)) {
         Raise("create", reason);
     }
-    if (!Buffer)
-        Buffer = std::make_unique<char[]>(BufferSize);
     State = TState::Writing;
     Begin = End = 0;
     Written = WrittenBack = 0;
