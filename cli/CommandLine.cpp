@@ -149,8 +149,8 @@ int Convert(const TRequest& request, std::ostream& err)
     case TConversionResult::TOutcome::NoInput:
         return Fail(err, request.InputPath + ": no such input file");
     case TConversionResult::TOutcome::Refused:
-        return Fail(err,
-                    DescribeSkippedLine(request.InputPath, result.SkippedLines.KeptLines().front()));
+        return Fail(
+            err, DescribeSkippedLine(request.InputPath, result.SkippedLines.KeptLines().front()));
     case TConversionResult::TOutcome::Done:
         break;
     }

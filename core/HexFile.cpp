@@ -231,8 +231,8 @@ std::string HexLineSkipReason(std::string_view line)
         return SkipReason::NotARecord;
     if (line.size() < 11)
         return SkipReason::TooShort;
-    const auto notDigit = std::find_if(line.begin() + 1, line.end(),
-                                       [](char c) { return HexDigitValue(c) < 0; });
+    const auto notDigit =
+        std::find_if(line.begin() + 1, line.end(), [](char c) { return HexDigitValue(c) < 0; });
     if (notDigit != line.end())
         return SkipReason::NotAHexDigit(static_cast<std::size_t>(notDigit - line.begin()) + 1);
     std::uint8_t bytes[4 + 255 + 1]; // count, load offset, type, data, checksum
@@ -240,7 +240,8 @@ std::string HexLineSkipReason(std::string_view line)
     const std::size_t count = bytes[0];
     if (1 + 2 * (4 + count + 1) > line.size())
         return SkipReason::LengthMismatch;
-    const std::uint32_t sum = static_cast<std::uint32_t>(DecodeHexPairs(line.data() + 1, 4 + count, bytes));
+    const std::uint32_t sum =
+        static_cast<std::uint32_t>(DecodeHexPairs(line.data() + 1, 4 + count, bytes));
     DecodeHexPairs(line.data() + 1 + 2 * (4 + count), 1, bytes + 4 + count);
     const unsigned computed = (256 - sum % 256) % 256;
     const unsigned given = bytes[4 + count];
@@ -250,6 +251,7 @@ std::string HexLineSkipReason(std::string_view line)
     if (recType == DataRecord || recType == EndOfFileRecord || IsStartAddressRecord(recType))
         return {};
     if (IsAddressRecord(recType))
-        return count >= 2 ? std::string() : "extended address record with fewer than two data bytes";
+        return count >= 2 ? std::string()
+                          : "extended address record with fewer than two data bytes";
     return SkipReason::UnknownType(IntToHex(static_cast<std::uint32_t>(recType), 2));
 }

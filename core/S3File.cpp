@@ -240,11 +240,12 @@ std::string SRecLineSkipReason(std::string_view line)
         if (HexDigitValue(line[column - 1]) < 0)
             return SkipReason::NotAHexDigit(column);
     }
-    const auto count = static_cast<std::size_t>(HexDigitValue(line[2]) * 16 + HexDigitValue(line[3]));
+    const auto count =
+        static_cast<std::size_t>(HexDigitValue(line[2]) * 16 + HexDigitValue(line[3]));
     if (line.size() != 4 + 2 * count)
         return SkipReason::LengthMismatch;
-    const auto notDigit = std::find_if(line.begin() + 4, line.end(),
-                                       [](char c) { return HexDigitValue(c) < 0; });
+    const auto notDigit =
+        std::find_if(line.begin() + 4, line.end(), [](char c) { return HexDigitValue(c) < 0; });
     if (notDigit != line.end())
         return SkipReason::NotAHexDigit(static_cast<std::size_t>(notDigit - line.begin()) + 1);
     TSRec record;

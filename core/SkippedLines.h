@@ -27,8 +27,7 @@ public:
     // Counts line number line; keeps it with the reason describe() gives while fewer than
     // KeptLimit are kept. describe is called only then, so a line that is only counted costs no
     // description.
-    template <typename TDescribe>
-    void Add(std::int64_t line, TDescribe&& describe)
+    template <typename TDescribe> void Add(std::int64_t line, TDescribe&& describe)
     {
         ++Total;
         if (Kept.size() < KeptLimit)

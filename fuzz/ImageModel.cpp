@@ -88,8 +88,8 @@ TSRecModel ModelSRecLoad(std::string_view bytes)
         bool readPast = false;
         try {
             if (!record.Parse(line)) {
-                const bool header = line.size() >= 2 && (line[0] == 'S' || line[0] == 's') &&
-                                    line[1] == '0';
+                const bool header =
+                    line.size() >= 2 && (line[0] == 'S' || line[0] == 's') && line[1] == '0';
                 readPast = !IsBlankLine(line) && !header;
             } else if (record.RecType >= 1 && record.RecType <= 3) {
                 AppendRecordBytes(model.Image, record.Address, record);

@@ -1,6 +1,7 @@
 #include "app/Main.h"
 #include "ui/Application.h"
 
+#include "PeerTools.h"
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
 
@@ -14,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -468,9 +468,8 @@ TEST(DoneNoticeTest, SaysDoneThenWhichLinesOfWhichFileWereReadPast)
 
     TSkippedLines one;
     one.Add(12, [] { return "checksum is 3F, the record says 40"; });
-    EXPECT_EQ(DoneNotice("fw.hex", one),
-              "Done\n\n1 line of \"fw.hex\" was read past:\n"
-              "line 12: checksum is 3F, the record says 40");
+    EXPECT_EQ(DoneNotice("fw.hex", one), "Done\n\n1 line of \"fw.hex\" was read past:\n"
+                                         "line 12: checksum is 3F, the record says 40");
 
     TSkippedLines many;
     for (int line = 1; line <= 250; ++line)
@@ -493,10 +492,10 @@ TEST_F(MainWindowTest, ANoticeWithLinesReadPastStillStartsWithDone)
         {1, "\xEF\xBB\xBF:020000040001F9\r\n:01000000AB54\r\n:01000100CD31\r\n:00000001FF\r\n",
          "S30700010000ABCD7F\r\n", "Done"},
         {1, ":020000021000EC\r\n:01000000AB54\r\n\xEF\xBB\xBF:01000100CD31\r\n:00000001FF\r\n",
-         "S30600010000AB4D\r\n",
-         "Done\n\n1 line of \"{in}\" was read past:\nline 3: not a record"},
-        {2, "S00600004844521B\r\nS30800001000010203E2\r\n\r\nS30800001000010203E1\r\n"
-            "S4030000FC\r\nS9030000FC\r\n",
+         "S30600010000AB4D\r\n", "Done\n\n1 line of \"{in}\" was read past:\nline 3: not a record"},
+        {2,
+         "S00600004844521B\r\nS30800001000010203E2\r\n\r\nS30800001000010203E1\r\n"
+         "S4030000FC\r\nS9030000FC\r\n",
          ":020000040000FA\r\n:03100000010203E7\r\n:00000001FF\r\n",
          "Done\n\n2 lines of \"{in}\" were read past:\n"
          "line 2: checksum is E1, the record says E2\nline 5: unknown record type S4"},
@@ -513,26 +512,19 @@ TEST_F(MainWindowTest, ANoticeWithLinesReadPastStillStartsWithDone)
         std::string notice = row.Notice;
         if (const auto at = notice.find("{in}"); at != std::string::npos)
             notice.replace(at, 4, input);
-        EXPECT_EQ(Script.Calls,
-                  (std::vector<TDialogCall>{{TDialogKind::Notice, nullptr, notice, ApplicationName}}));
+        EXPECT_EQ(Script.Calls, (std::vector<TDialogCall>{
+                                    {TDialogKind::Notice, nullptr, notice, ApplicationName}}));
         EXPECT_EQ(ReadBytes(Dir.File("out")), row.Output);
     }
 }
 
 // The file of a user's report: objcopy writes extended segment address records for an image
-// between 64 KiB and 1 MiB. Both panels give the image srec_cat reads from it.
+// between 64 KiB and 1 MiB. Both panels give the image srec_cat's family reads from it.
 TEST_F(MainWindowTest, AnObjcopyImageWithSegmentAddressesConvertsBothWays)
 {
-    if (std::system("command -v objcopy >/dev/null 2>&1 && command -v srec_cmp >/dev/null 2>&1") != 0)
+    if (!HavePeerTools())
         GTEST_SKIP() << "objcopy or srec_cmp is not installed";
-    std::string binary(70000, '\0');
-    for (std::size_t k = 0; k < binary.size(); ++k)
-        binary[k] = static_cast<char>((k * 7 + k / 256) & 0xFF);
-    WriteBytes(Dir.File("t.bin"), binary);
-    ASSERT_EQ(std::system(("objcopy -I binary -O ihex --change-addresses 0x1F000 " +
-                           Dir.File("t.bin") + " " + Dir.File("t.hex"))
-                              .c_str()),
-              0);
+    ASSERT_TRUE(MakeObjcopySegmentImage(Dir.File("t.hex")));
     Fill(1, Dir.File("t.hex"), Dir.File("t.s19"));
     Fill(2, Dir.File("t.s19"), Dir.File("back.hex"));
     Script.AcceptNotice();
@@ -540,10 +532,8 @@ TEST_F(MainWindowTest, AnObjcopyImageWithSegmentAddressesConvertsBothWays)
     Form.btConvertHex->click();
     Form.btConvertSRec->click();
     EXPECT_EQ(Script.Calls, (std::vector<TDialogCall>{DoneNotice(), DoneNotice()}));
-    for (const std::string& ours : {Dir.File("t.s19") + " -motorola", Dir.File("back.hex") + " -intel"}) {
-        EXPECT_EQ(std::system(("srec_cmp " + Dir.File("t.hex") + " -intel " + ours + " 2>/dev/null").c_str()), 0)
-            << ours;
-    }
+    EXPECT_TRUE(SameImage(Dir.File("t.hex"), "-intel", Dir.File("t.s19"), "-motorola"));
+    EXPECT_TRUE(SameImage(Dir.File("t.hex"), "-intel", Dir.File("back.hex"), "-intel"));
 }
 
 TEST_F(MainWindowTest, AConversionErrorNamesFileAndLineAndKeepsTheOutput)

@@ -4,11 +4,10 @@
 #include "core/HexFile.h"
 
 #include "CliRun.h"
+#include "PeerTools.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace {
 
@@ -224,37 +223,29 @@ TEST(CommandLineTest, StrictTurnsALineReadPastIntoAFailureAndWritesNothing)
     }
     EXPECT_EQ(ReadBytes(output), "keep me\r\n");
 
-    const TRun clean = RunCli(dir, {"srec2hex", FixturePath("sample.srec"), output, "--force", "--strict"});
+    const TRun clean =
+        RunCli(dir, {"srec2hex", FixturePath("sample.srec"), output, "--force", "--strict"});
     EXPECT_EQ(clean.ExitCode, 0);
     EXPECT_EQ(clean.Err, "");
     EXPECT_EQ(ReadBytes(output), ReadFixture("sample.srec.hex"));
 }
 
 // The file of a user's report: objcopy writes extended segment address records for an image
-// between 64 KiB and 1 MiB. Both directions give the image srec_cat reads from it.
+// between 64 KiB and 1 MiB. Both directions give the image srec_cat's family reads from it.
 TEST(CommandLineTest, AnObjcopyImageWithSegmentAddressesConvertsBothWays)
 {
-    if (std::system("command -v objcopy >/dev/null 2>&1 && command -v srec_cmp >/dev/null 2>&1") != 0)
+    if (!HavePeerTools())
         GTEST_SKIP() << "objcopy or srec_cmp is not installed";
     TTempDir dir;
-    std::string binary(70000, '\0');
-    for (std::size_t k = 0; k < binary.size(); ++k)
-        binary[k] = static_cast<char>((k * 7 + k / 256) & 0xFF);
-    WriteBytes(dir.File("t.bin"), binary);
-    ASSERT_EQ(std::system(("objcopy -I binary -O ihex --change-addresses 0x1F000 " +
-                           dir.File("t.bin") + " " + dir.File("t.hex"))
-                              .c_str()),
-              0);
+    ASSERT_TRUE(MakeObjcopySegmentImage(dir.File("t.hex")));
     const TRun toSRec = RunCli(dir, {"hex2srec", dir.File("t.hex"), dir.File("t.s19")});
     EXPECT_EQ(toSRec.ExitCode, 0);
     EXPECT_EQ(toSRec.Err, "");
+    EXPECT_TRUE(SameImage(dir.File("t.hex"), "-intel", dir.File("t.s19"), "-motorola"));
     const TRun toHex = RunCli(dir, {"srec2hex", dir.File("t.s19"), dir.File("back.hex")});
     EXPECT_EQ(toHex.ExitCode, 0);
     EXPECT_EQ(toHex.Err, "");
-    for (const std::string& ours : {dir.File("t.s19") + " -motorola", dir.File("back.hex") + " -intel"}) {
-        EXPECT_EQ(std::system(("srec_cmp " + dir.File("t.hex") + " -intel " + ours + " 2>/dev/null").c_str()), 0)
-            << ours;
-    }
+    EXPECT_TRUE(SameImage(dir.File("t.hex"), "-intel", dir.File("back.hex"), "-intel"));
 }
 
 TEST(CommandLineTest, AnOutputThatCannotBeCreatedIsNamed)

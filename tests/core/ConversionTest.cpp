@@ -39,9 +39,12 @@ struct TSkippedLineCase {
 };
 
 const TSkippedLineCase SkippedLineCases[] = {
-    {TDirection::HexToSRec, ":020000021000EC\r\n:0100000220DD\r\n:01000000AB54\r\nstray\r\n",
-     "S30600010000AB4D\r\n", {2, "extended address record with fewer than two data bytes"}},
-    {TDirection::SRecToHex, "S30800001000010203E1\r\nS30800001000010203E2\r\n\r\nS4030000FC\r\n",
+    {TDirection::HexToSRec,
+     ":020000021000EC\r\n:0100000220DD\r\n:01000000AB54\r\nstray\r\n",
+     "S30600010000AB4D\r\n",
+     {2, "extended address record with fewer than two data bytes"}},
+    {TDirection::SRecToHex,
+     "S30800001000010203E1\r\nS30800001000010203E2\r\n\r\nS4030000FC\r\n",
      ":020000040000FA\r\n:03100000010203E7\r\n:00000001FF\r\n",
      {2, "checksum is E1, the record says E2"}},
 };
@@ -52,7 +55,8 @@ TEST(ConversionTest, LinesReadPastAreReportedAndTheRestConverted)
         SCOPED_TRACE(row.Input);
         TTempDir dir;
         WriteBytes(dir.File("in"), row.Input);
-        const TConversionResult result = RunConversion(row.Direction, dir.File("in"), dir.File("out"));
+        const TConversionResult result =
+            RunConversion(row.Direction, dir.File("in"), dir.File("out"));
         EXPECT_EQ(result.Outcome, TConversionResult::TOutcome::Done);
         EXPECT_EQ(ReadBytes(dir.File("out")), row.Output);
         EXPECT_EQ(result.SkippedLines.Count(), 2);
@@ -82,8 +86,9 @@ TEST(ConversionTest, RefusingLinesReadPastWritesNothing)
 TEST(ConversionTest, RefusingLinesReadPastConvertsAFileWithoutThem)
 {
     TTempDir dir;
-    const TConversionResult result = RunConversion(TDirection::SRecToHex, FixturePath("sample.srec"),
-                                                   dir.File("out"), TSkippedLinePolicy::Refuse);
+    const TConversionResult result =
+        RunConversion(TDirection::SRecToHex, FixturePath("sample.srec"), dir.File("out"),
+                      TSkippedLinePolicy::Refuse);
     EXPECT_EQ(result.Outcome, TConversionResult::TOutcome::Done);
     EXPECT_TRUE(result.SkippedLines.Empty());
     EXPECT_EQ(ReadBytes(dir.File("out")), ReadFixture("sample.srec.hex"));

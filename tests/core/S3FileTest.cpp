@@ -163,13 +163,16 @@ const TS3LoadCase S3LoadCases[] = {
     {"S1 and S2 data records are loaded at their own addresses",
      "S1061000010203E3\r\nS206123456AABBF8\r\n",
      {{0x1000, Bytes({1, 2, 3})}, {0x123456, Bytes({0xAA, 0xBB})}}},
-    {"a zero-length S3 record opens an empty page", "S30500001000EA\r\nS30700002000AABB73\r\n",
+    {"a zero-length S3 record opens an empty page",
+     "S30500001000EA\r\nS30700002000AABB73\r\n",
      {{0x1000, {}}, {0x2000, Bytes({0xAA, 0xBB})}}},
 
-    {"a byte order mark before the first record is dropped", "\xEF\xBB\xBFS30800001000010203E1\r\n",
+    {"a byte order mark before the first record is dropped",
+     "\xEF\xBB\xBFS30800001000010203E1\r\n",
      {{0x1000, Bytes({1, 2, 3})}}},
     {"a byte order mark anywhere else spoils its line",
-     "S30800001000010203E1\r\n\xEF\xBB\xBFS3080000100301020304D9\r\n", {{0x1000, Bytes({1, 2, 3})}}},
+     "S30800001000010203E1\r\n\xEF\xBB\xBFS3080000100301020304D9\r\n",
+     {{0x1000, Bytes({1, 2, 3})}}},
 };
 
 TEST(S3FileLoadTest, BuildsTheMemoryImage)
