@@ -3,6 +3,8 @@
 #include "core/HexFile.h"
 #include "core/S3File.h"
 
+#include <utility>
+
 namespace {
 
 template <typename TReader, typename TWriter>
@@ -13,7 +15,7 @@ TConversionResult Convert(const std::string& inputPath, const std::string& outpu
     TReader reader(inputPath);
     if (!reader.Open())
         return result;
-    result.SkippedLines = reader.SkippedLines;
+    result.SkippedLines = std::move(reader.SkippedLines);
     if (policy == TSkippedLinePolicy::Refuse && !result.SkippedLines.Empty()) {
         result.Outcome = TConversionResult::TOutcome::Refused;
         return result;
