@@ -147,8 +147,7 @@ void THexFile::Load()
         } else if (record.RecType == EndOfFileRecord) {
             break;
         } else if (IsAddressRecord(record.RecType) && record.Count >= 2) {
-            assembler.ClosePage();
-            assembler.Extension = AddressExtension(record.RecType, record.Data);
+            assembler.ChangeExtension(AddressExtension(record.RecType, record.Data));
         } else if (!IsStartAddressRecord(record.RecType)) {
             NoteSkipped(line);
         }

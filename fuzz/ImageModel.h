@@ -31,8 +31,8 @@ struct THexModel {
 THexModel ModelHexLoad(std::string_view bytes);
 
 struct TSRecModel {
-    TAddressedBytes Image; // every S1, S2 and S3 data byte at its address, in file order
-    int ErrorLine = 0;     // the 1-based line that raises the conversion error; 0 for none
+    TAddressedBytes Image;      // every S1, S2 and S3 data byte at its address, in file order
+    std::int64_t ErrorLine = 0; // the 1-based line that raises the conversion error; 0 for none
     // The lines read past: neither blank, nor a header line, nor a record of a known type.
     std::vector<std::int64_t> SkippedLines;
 };
