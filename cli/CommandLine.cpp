@@ -8,6 +8,7 @@
 #include "runtime/FileSystem.h"
 
 #include <charconv>
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -38,6 +39,8 @@ constexpr const char* Usage =
     "Options:\n"
     "  -f, --force            replace OUTPUT if it exists\n"
     "                           ombrelune-cli -f hex2srec fw.hex fw.s19\n"
+    "  --strict               fail, writing nothing, when a line of INPUT is read past\n"
+    "                           ombrelune-cli --strict hex2srec fw.hex fw.s19\n"
     "  --record-size N        data bytes per written record, default 128: 1 to 250 for\n"
     "                         hex2srec, 1 to 255 for srec2hex. Many bootloaders accept no more\n"
     "                         than 16 or 32.\n"
@@ -54,7 +57,9 @@ constexpr const char* Usage =
     "                           ombrelune-cli hex2srec - - < fw.hex > fw.s19\n"
     "\n"
     "The whole INPUT is read before OUTPUT is written, and OUTPUT is replaced only when the\n"
-    "conversion succeeds. Nothing is printed on success.\n"
+    "conversion succeeds. A line of INPUT that is not a record the reader can use is read past:\n"
+    "the conversion goes on and warns about it on standard error (blank lines and S0 header\n"
+    "lines are read past silently). Otherwise nothing is printed on success.\n"
     "Exit status: 0 done (compare: the same image), 1 the conversion or info failed (compare:\n"
     "the images differ), 2 a usage error (compare: also a file that cannot be read).\n";
 
@@ -69,6 +74,7 @@ struct TRequest {
     bool Force = false;
     std::optional<std::string> RecordSize; // as given
     bool Json = false;
+    bool Strict = false;
 };
 
 // The reason the arguments were refused, told in one line.
@@ -137,6 +143,8 @@ void CheckOptions(const TRequest& request)
         throw TUsageError{"option '--force' is for hex2srec and srec2hex only"};
     if (!converts && request.RecordSize)
         throw TUsageError{"option '--record-size' is for hex2srec and srec2hex only"};
+    if (!converts && request.Strict)
+        throw TUsageError{"option '--strict' is for hex2srec and srec2hex only"};
     if (request.Action != TRequest::TAction::Info && request.Json)
         throw TUsageError{"option '--json' is for info only"};
     if (!converts) {
@@ -172,6 +180,8 @@ TRequest ParseArguments(const std::vector<std::string>& arguments)
         } else if (argument == "--json") {
             request.Json = true;
         } else if (TakeValueOption("--record-size", arguments, index, request.RecordSize)) {
+        } else if (argument == "--strict") {
+            request.Strict = true;
         } else if (!firstError) {
             firstError = TUsageError{"unknown option '" + argument + "'"};
         }
@@ -238,15 +248,27 @@ int Convert(const TRequest& request, std::ostream& err)
         return Fail(err, inputPath + ": no such input file");
     if (!options.OutputIsStandard && !request.Force && FileExists(outputPath))
         return Fail(err, outputPath + ": output file exists; use --force to replace it");
+    options.SkippedLinePolicy =
+        request.Strict ? TSkippedLinePolicy::Refuse : TSkippedLinePolicy::Report;
+    TConversionResult result;
     try {
-        if (!ConvertFile(request.Direction, inputPath, outputPath, options))
-            return Fail(err, inputPath + ": no such input file");
+        result = RunConversion(request.Direction, inputPath, outputPath, options);
     } catch (const EConvertError& error) {
         return Fail(err, PlaceOf(error) + error.Message);
     } catch (const std::exception& error) {
         // An EInOutError already names the operation and the path.
         return Fail(err, error.what());
     }
+    const std::string inputName = options.InputIsStandard ? "standard input" : inputPath;
+    switch (result.Outcome) {
+    case TConversionResult::TOutcome::NoInput:
+        return Fail(err, inputPath + ": no such input file");
+    case TConversionResult::TOutcome::Refused:
+        return Fail(err, DescribeSkippedLine(inputName, result.SkippedLines.KeptLines().front()));
+    case TConversionResult::TOutcome::Done:
+        break;
+    }
+    WriteSkippedLineWarnings(err, inputName, result.SkippedLines);
     return ExitDone;
 }
 
@@ -285,6 +307,25 @@ int Fail(std::ostream& err, const std::string& message, int exitCode)
 {
     err << ProgramName << ": " << message << '\n';
     return exitCode;
+}
+
+std::string DescribeSkippedLine(const std::string& inputPath, const TSkippedLine& skipped)
+{
+    return inputPath + ":" + std::to_string(skipped.Line) + ": line read past: " + skipped.Reason;
+}
+
+void WriteSkippedLineWarnings(std::ostream& err, const std::string& inputPath,
+                              const TSkippedLines& skipped)
+{
+    const auto& kept = skipped.KeptLines();
+    const std::size_t shown = std::min(kept.size(), MaxSkippedLineWarnings);
+    for (std::size_t k = 0; k < shown; ++k)
+        err << ProgramName << ": warning: " << DescribeSkippedLine(inputPath, kept[k]) << '\n';
+    const std::int64_t more = skipped.Count() - static_cast<std::int64_t>(shown);
+    if (more > 0) {
+        err << ProgramName << ": warning: " << inputPath << ": " << more << " more line"
+            << (more == 1 ? "" : "s") << " read past\n";
+    }
 }
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)

@@ -73,6 +73,7 @@ struct TInfo {
     std::uint64_t OverlapBytes = 0;
     std::uint32_t FirstOverlap = 0;
     std::vector<TStartRecord> StartRecords;
+    TSkippedLines SkippedLines;
 };
 
 TInfo InfoOf(const std::string& path, const TImageFile& image)
@@ -96,6 +97,7 @@ TInfo InfoOf(const std::string& path, const TImageFile& image)
     if (!overlaps.empty())
         info.FirstOverlap = overlaps.front().First;
     info.StartRecords = image.StartRecords;
+    info.SkippedLines = image.SkippedLines;
     return info;
 }
 
@@ -120,6 +122,13 @@ void WriteText(const TInfo& info, std::ostream& out)
     for (const TStartRecord& start : info.StartRecords)
         out << "start address: " << StartAddressText(start, info.Format) << " (record "
             << RecordTypeCode(info.Format, start.RecType) << ")\n";
+    out << "lines read past: " << info.SkippedLines.Count() << '\n';
+    for (const TSkippedLine& skipped : info.SkippedLines.KeptLines())
+        out << DescribeSkippedLine(info.Path, skipped) << '\n';
+    const std::int64_t unlisted =
+        info.SkippedLines.Count() - static_cast<std::int64_t>(info.SkippedLines.KeptLines().size());
+    if (unlisted > 0)
+        out << "lines read past, not listed: " << unlisted << '\n';
 }
 
 // text as a JSON string, quotes included.
@@ -175,7 +184,14 @@ void WriteJson(const TInfo& info, std::ostream& out)
             << ",\"address\":" << JsonString(StartAddressText(start, info.Format)) << '}';
         separator = ",";
     }
-    out << "]}\n";
+    out << "],\"lines_read_past\":{\"count\":" << info.SkippedLines.Count() << ",\"lines\":[";
+    separator = "";
+    for (const TSkippedLine& skipped : info.SkippedLines.KeptLines()) {
+        out << separator << "{\"line\":" << skipped.Line
+            << ",\"reason\":" << JsonString(skipped.Reason) << '}';
+        separator = ",";
+    }
+    out << "]}}\n";
 }
 
 // Loads path into image; on failure says why on err and answers false.

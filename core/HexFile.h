@@ -1,8 +1,10 @@
-// Intel HEX files: data (00), end-of-file (01) and extended linear address (04) records.
+// Intel HEX files: data (00), end-of-file (01), extended segment address (02) and extended linear
+// address (04) records.
 #pragma once
 
 #include "core/MemPage.h"
 #include "core/SingleRecord.h"
+#include "core/SkippedLines.h"
 #include "runtime/TextFile.h"
 
 #include <cstdint>
@@ -28,6 +30,12 @@ public:
 
 // One Intel HEX file on disk: loads a whole file into its memory image, or writes pages as
 // records after extended linear address records and ends the file with ":00000001FF".
+//
+// A load reads data records at the address extension plus their load offset. An extended linear
+// address record (04) sets the extension to its two data bytes shifted left by 16, an extended
+// segment address record (02) to its two data bytes times 16; either closes the open page first,
+// and whichever came last is in force. Start address records (03, 05) are read past. Lines after
+// the end-of-file record are not read.
 class THexFile {
 public:
     explicit THexFile(std::string fileName);
@@ -38,6 +46,7 @@ public:
     ~THexFile();
 
     // Opens the existing file and loads it; false, with nothing opened, when no file exists.
+    // SkippedLines then reports every line the load read past (see HexLineSkipReason).
     bool Open();
     // Binds the file to the process's standard streams: Open then reads standard input, and
     // Rewrite writes standard output. FileName only names the file.
@@ -68,10 +77,20 @@ public:
     // records (03 and 05 of four data bytes) in file order.
     TRecordCounts RecordCounts{};
     std::vector<TStartRecord> StartRecords;
+    TSkippedLines SkippedLines;
     // Data bytes per written record, 1 to MaxRecordSize; the last record of a page holds the rest.
     std::int32_t RecordSize = RecordDataSize;
 
 private:
     void Load();
+    void NoteSkipped(std::string_view line);
     void WriteRecord(const THexRec& record);
 };
+
+// Why an Intel HEX load reads line past, in plain words: "not a record", "too short", "not a
+// hexadecimal digit in column 12", "length does not match the byte count", "checksum is 3F, the
+// record says 40", "unknown record type 06", or an address record without its two data bytes.
+// Empty when the load does not report the line: a record it reads (data, end of file, address
+// records), a start address record, or a blank line (blanks and tabs only). A plain function of
+// the line, so that the line's fate can be told apart from any load.
+std::string HexLineSkipReason(std::string_view line);

@@ -34,6 +34,7 @@ bool LoadWith(const std::string& path, TImageFile& image)
     image.Pages = std::move(reader.Pages);
     image.RecordCounts = reader.RecordCounts;
     image.StartRecords = std::move(reader.StartRecords);
+    image.SkippedLines = std::move(reader.SkippedLines);
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/MemPage.h"
 #include "core/SingleRecord.h"
+#include "core/SkippedLines.h"
 
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ struct TImageFile {
     TMemPageList Pages;
     TRecordCounts RecordCounts{};
     std::vector<TStartRecord> StartRecords;
+    // The lines the reader read past, with their reasons.
+    TSkippedLines SkippedLines;
     // Whether the file holds anything but blank lines.
     bool HasText = false;
 };

@@ -33,14 +33,34 @@ TEST(InfoTest, TellsOneFactALine)
                            "range: 08000000-0800001F (32 bytes)\n"
                            "range: 08010000-08010001 (2 bytes)\n"
                            "overlaps: 4 bytes written more than once, first at 08000008\n"
-                           "start address: 08000131 (record 05)\n");
+                           "start address: 08000131 (record 05)\n"
+                           "lines read past: 0\n");
+}
+
+TEST(InfoTest, ListsTheLinesReadPastAsTheWarningsGiveThem)
+{
+    TTempDir dir;
+    const std::string path = dir.File("fw.hex");
+    WriteBytes(path, ":0100000001FE\n; built by hand\n:0100010002FC\n:0100020003FD\n:00000001FF\n");
+    const TRun info = RunCli(dir, {"info", path});
+    EXPECT_EQ(info.ExitCode, 0);
+    const std::string expected = path + ":2: line read past: not a record\n" + path +
+                                 ":4: line read past: checksum is FA, the record says FD\n";
+    EXPECT_NE(info.Out.find("lines read past: 2\n" + expected), std::string::npos) << info.Out;
+
+    const TRun convert = RunCli(dir, {"hex2srec", path, dir.File("fw.s19")});
+    EXPECT_EQ(convert.ExitCode, 0);
+    EXPECT_EQ(convert.Err, "ombrelune-cli: warning: " + path +
+                               ":2: line read past: not a record\nombrelune-cli: warning: " + path +
+                               ":4: line read past: checksum is FA, the record says FD\n");
 }
 
 TEST(InfoTest, JsonGivesTheSameFactsAsOneObject)
 {
     TTempDir dir;
     const std::string path = dir.File("fw \"1\".s19");
-    WriteBytes(path, "S00600004844521B\r\nS30800001000010203E1\r\nS1061000010203E3\r\n"
+    WriteBytes(path, "S00600004844521B\r\nS30800001000010203E1\r\nS30800001000010203E2\r\n"
+                     "S1061000010203E3\r\n"
                      "S70508000131C0\r\n");
     const TRun run = RunCli(dir, {"info", "--json", path});
     EXPECT_EQ(run.ExitCode, 0);
@@ -49,7 +69,9 @@ TEST(InfoTest, JsonGivesTheSameFactsAsOneObject)
                            "\"S7\":1},\"data_bytes\":6,\"image_bytes\":3,\"ranges\":[{\"first\":"
                            "\"00001000\",\"last\":\"00001002\",\"bytes\":3}],\"overlaps\":{"
                            "\"bytes\":3,\"first\":\"00001000\"},\"start_addresses\":[{\"record\":"
-                           "\"S7\",\"address\":\"08000131\"}]}\n");
+                           "\"S7\",\"address\":\"08000131\"}],\"lines_read_past\":{\"count\":1,"
+                           "\"lines\":[{\"line\":3,\"reason\":\"checksum is E1, the record says "
+                           "E2\"}]}}\n");
 }
 
 TEST(InfoTest, AFileOfNeitherFormatHoldsNothingAndAMissingFileFails)
@@ -60,7 +82,7 @@ TEST(InfoTest, AFileOfNeitherFormatHoldsNothingAndAMissingFileFails)
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Out, "file: " + dir.File("notes.txt") +
                            "\nformat: none\ndata bytes: 0\nimage bytes: 0\nranges: 0\n"
-                           "overlaps: none\n");
+                           "overlaps: none\nlines read past: 0\n");
 
     const TRun missing = RunCli(dir, {"info", dir.File("none.hex")});
     EXPECT_EQ(missing.ExitCode, 1);
