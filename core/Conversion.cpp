@@ -9,18 +9,23 @@ namespace {
 
 template <typename TReader, typename TWriter>
 TConversionResult Convert(const std::string& inputPath, const std::string& outputPath,
-                          TSkippedLinePolicy policy)
+                          const TConversionOptions& options)
 {
     TConversionResult result;
     TReader reader(inputPath);
+    if (options.InputIsStandard)
+        reader.UseStandardStreams();
     if (!reader.Open())
         return result;
     result.SkippedLines = std::move(reader.SkippedLines);
-    if (policy == TSkippedLinePolicy::Refuse && !result.SkippedLines.Empty()) {
+    if (options.SkippedLinePolicy == TSkippedLinePolicy::Refuse && !result.SkippedLines.Empty()) {
         result.Outcome = TConversionResult::TOutcome::Refused;
         return result;
     }
     TWriter writer(outputPath);
+    if (options.OutputIsStandard)
+        writer.UseStandardStreams();
+    writer.RecordSize = options.RecordSize;
     writer.Rewrite();
     const std::int32_t pageCount = reader.PageCount();
     for (std::int32_t index = 0; index < pageCount; ++index)
@@ -33,15 +38,16 @@ TConversionResult Convert(const std::string& inputPath, const std::string& outpu
 } // namespace
 
 TConversionResult RunConversion(TDirection direction, const std::string& inputPath,
-                                const std::string& outputPath, TSkippedLinePolicy policy)
+                                const std::string& outputPath, const TConversionOptions& options)
 {
     if (direction == TDirection::HexToSRec)
-        return Convert<THexFile, TS3File>(inputPath, outputPath, policy);
-    return Convert<TS3File, THexFile>(inputPath, outputPath, policy);
+        return Convert<THexFile, TS3File>(inputPath, outputPath, options);
+    return Convert<TS3File, THexFile>(inputPath, outputPath, options);
 }
 
-bool ConvertFile(TDirection direction, const std::string& inputPath, const std::string& outputPath)
+bool ConvertFile(TDirection direction, const std::string& inputPath, const std::string& outputPath,
+                 const TConversionOptions& options)
 {
-    return RunConversion(direction, inputPath, outputPath).Outcome ==
+    return RunConversion(direction, inputPath, outputPath, options).Outcome ==
            TConversionResult::TOutcome::Done;
 }

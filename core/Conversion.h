@@ -1,8 +1,10 @@
 // The one conversion sequence, shared by every front end.
 #pragma once
 
+#include "core/SingleRecord.h"
 #include "core/SkippedLines.h"
 
+#include <cstdint>
 #include <string>
 
 // 1: Intel HEX to S-records; 2: S-records to Intel HEX.
@@ -26,6 +28,19 @@ struct TConversionResult {
     TSkippedLines SkippedLines;
 };
 
+// What a front end may choose beyond the two files. The defaults are the window's conversion.
+struct TConversionOptions {
+    // Data bytes per written record: 1 to THexFile::MaxRecordSize for Intel HEX, 1 to
+    // TS3File::MaxRecordSize for S-records.
+    std::int32_t RecordSize = RecordDataSize;
+    // Read the process's standard input instead of the input path; the path only names it.
+    bool InputIsStandard = false;
+    // Write the process's standard output instead of the output path: nothing is replaced.
+    bool OutputIsStandard = false;
+    // What to do when the reader read lines past.
+    TSkippedLinePolicy SkippedLinePolicy = TSkippedLinePolicy::Report;
+};
+
 // Loads the whole input with the direction's reader, then writes every page, in the order the
 // reader built them, with the direction's writer, and closes the output. The writer is released
 // before the reader. Nothing is written when no input file exists when it is opened, nor under
@@ -36,8 +51,9 @@ struct TConversionResult {
 // it is written back: the output is complete.
 TConversionResult RunConversion(TDirection direction, const std::string& inputPath,
                                 const std::string& outputPath,
-                                TSkippedLinePolicy policy = TSkippedLinePolicy::Report);
+                                const TConversionOptions& options = {});
 
 // RunConversion with lines read past reported and not looked at: true when the output is
 // written, false when no input file exists.
-bool ConvertFile(TDirection direction, const std::string& inputPath, const std::string& outputPath);
+bool ConvertFile(TDirection direction, const std::string& inputPath, const std::string& outputPath,
+                 const TConversionOptions& options = {});

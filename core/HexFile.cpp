@@ -34,6 +34,17 @@ std::uint32_t AddressExtension(std::int32_t recType, const std::uint8_t* data)
     return recType == ExtendedSegmentAddressRecord ? value << 4 : value << 16;
 }
 
+bool IsStartRecord(const THexRec& record)
+{
+    return IsStartAddressRecord(record.RecType) && record.Count == 4;
+}
+
+std::uint32_t BigEndian32(const std::uint8_t* bytes)
+{
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+           (std::uint32_t{bytes[2]} << 8) | bytes[3];
+}
+
 // Writes the record's line at out, which has room for THexFile::MaxLineLength characters;
 // answers the end of the line.
 char* FormatLineAt(const THexRec& record, char* out)
@@ -119,7 +130,7 @@ THexFile::~THexFile()
 
 bool THexFile::Open()
 {
-    if (!FileExists(FileName))
+    if (!File.IsStandard() && !FileExists(FileName))
         return false;
     File.Reset();
     Mode = 1;
@@ -135,6 +146,8 @@ void THexFile::Load()
     assembler.Start();
     SkippedLines.Clear();
     THexRec record;
+    RecordCounts = {};
+    StartRecords.clear();
     while (!File.Eof()) {
         const std::string_view line = File.ReadLn();
         if (!record.Parse(line)) {
@@ -142,12 +155,15 @@ void THexFile::Load()
                 NoteSkipped(line);
             continue;
         }
+        ++RecordCounts[static_cast<std::size_t>(record.RecType)];
         if (record.RecType == DataRecord) {
             assembler.Feed(record.Address, record.Count, record.Data);
         } else if (record.RecType == EndOfFileRecord) {
             break;
         } else if (IsAddressRecord(record.RecType) && record.Count >= 2) {
             assembler.ChangeExtension(AddressExtension(record.RecType, record.Data));
+        } else if (IsStartRecord(record)) {
+            StartRecords.push_back({record.RecType, BigEndian32(record.Data)});
         } else if (!IsStartAddressRecord(record.RecType)) {
             NoteSkipped(line);
         }
@@ -173,7 +189,7 @@ bool THexFile::WritePage(const TMemPage& page)
     if (Mode != 2)
         return false;
     THexRec record;
-    ForEachRecordChunk(page,
+    ForEachRecordChunk(page, RecordSize,
                        [&](std::uint32_t address, const std::uint8_t* data, std::int32_t count) {
                            const auto upper = static_cast<std::int32_t>(address >> 16);
                            if (upper != LastUpper) {

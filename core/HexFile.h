@@ -48,11 +48,14 @@ public:
     // Opens the existing file and loads it; false, with nothing opened, when no file exists.
     // SkippedLines then reports every line the load read past (see HexLineSkipReason).
     bool Open();
+    // Binds the file to the process's standard streams: Open then reads standard input, and
+    // Rewrite writes standard output. FileName only names the file.
+    void UseStandardStreams() { File.AssignStandardStreams(); }
     std::int32_t PageCount() const { return Pages.Count(); }
     TMemPage* GetPage(std::int32_t index) const { return Pages.GetPage(index); }
     // Starts the output; the target is replaced only by Close. Always true.
     bool Rewrite();
-    // Writes the page's used bytes as records of at most RecordDataSize bytes, each preceded by an
+    // Writes the page's used bytes as records of at most RecordSize bytes, each preceded by an
     // extended linear address record when its upper 16 address bits change. False, with nothing
     // written, unless open for writing.
     bool WritePage(const TMemPage& page);
@@ -61,6 +64,8 @@ public:
     static std::string FormatLine(const THexRec& record);
     // The longest line FormatLine makes: ":", count, offset, type, 256 data bytes and checksum.
     static constexpr std::size_t MaxLineLength = 1 + 2 + 4 + 2 + 2 * 256 + 2;
+    // The most data bytes a written record can hold: its byte count is one byte.
+    static constexpr std::int32_t MaxRecordSize = 255;
 
     std::int32_t LastUpper = -1;
     TTextFile File;
@@ -68,7 +73,13 @@ public:
     std::int32_t Mode = 0;
     TMemPageList Pages;
     const std::int32_t PageSize = PageCapacity;
+    // What the last load read besides the data: its valid records by type, and its start address
+    // records (03 and 05 of four data bytes) in file order.
+    TRecordCounts RecordCounts{};
+    std::vector<TStartRecord> StartRecords;
     TSkippedLines SkippedLines;
+    // Data bytes per written record, 1 to MaxRecordSize; the last record of a page holds the rest.
+    std::int32_t RecordSize = RecordDataSize;
 
 private:
     void Load();

@@ -24,6 +24,25 @@ bool IsDataRecord(std::int32_t recType)
     return recType >= 1 && recType <= 3;
 }
 
+// S7, S8 and S9 end a block and give the start address.
+bool IsStartRecord(std::int32_t recType)
+{
+    return recType >= 7 && recType <= 9;
+}
+
+// A header (S0) line is rejected by TSRec::Parse but counted as a record when it is well formed:
+// it has the layout of an S1 record. Its length and count rule out the count without room for a
+// checksum, so this never raises.
+bool IsHeaderRecord(std::string_view line)
+{
+    if (line.size() < 2 || line[0] != 'S' || line[1] != '0')
+        return false;
+    std::string asData(line);
+    asData[1] = '1';
+    TSRec record;
+    return record.Parse(asData);
+}
+
 // S4 is the one type the format leaves undefined.
 constexpr std::int32_t UnknownRecordType = 4;
 
@@ -143,7 +162,7 @@ TS3File::~TS3File()
 
 bool TS3File::Open()
 {
-    if (!FileExists(FileName))
+    if (!File.IsStandard() && !FileExists(FileName))
         return false;
     File.Reset();
     Mode = 1;
@@ -156,7 +175,7 @@ void TS3File::Load()
     try {
         LoadRecords();
     } catch (EConvertError& error) {
-        error.FileName = FileName;
+        error.FileName = File.IsStandard() ? File.FileName() : FileName;
         error.Line = File.LineNumber();
         throw;
     }
@@ -169,16 +188,24 @@ void TS3File::LoadRecords()
     assembler.Start();
     SkippedLines.Clear();
     TSRec record;
+    RecordCounts = {};
+    StartRecords.clear();
     while (!File.Eof()) {
         const std::string_view line = File.ReadLn();
         if (!record.Parse(line)) {
-            if (!IsBlankLine(line) && !IsHeaderLine(line))
+            if (IsHeaderRecord(line))
+                ++RecordCounts[0];
+            else if (!IsBlankLine(line) && !IsHeaderLine(line))
                 NoteSkipped(line);
-        } else if (IsDataRecord(record.RecType)) {
-            assembler.Feed(record.Address, record.Count, record.Data);
-        } else if (record.RecType == UnknownRecordType) {
-            NoteSkipped(line);
+            continue;
         }
+        ++RecordCounts[static_cast<std::size_t>(record.RecType)];
+        if (IsDataRecord(record.RecType))
+            assembler.Feed(record.Address, record.Count, record.Data);
+        else if (IsStartRecord(record.RecType))
+            StartRecords.push_back({record.RecType, record.Address});
+        else if (record.RecType == UnknownRecordType)
+            NoteSkipped(line);
     }
     assembler.Finish();
 }
@@ -202,7 +229,7 @@ bool TS3File::WritePage(const TMemPage& page)
     TSRec record;
     record.RecType = S3DataRecord;
     ForEachRecordChunk(
-        page, [&](std::uint32_t address, const std::uint8_t* data, std::int32_t count) {
+        page, RecordSize, [&](std::uint32_t address, const std::uint8_t* data, std::int32_t count) {
             record.Address = address;
             record.Count = count;
             CopyChunk(record.Data, data, count);

@@ -58,7 +58,7 @@ TTextFile::~TTextFile()
 {
     if (State == TState::Writing) {
         Abandon();
-    } else if (State == TState::Reading) {
+    } else if (State == TState::Reading && !Standard) {
         OsFile::ReleaseReading(Input);
     }
 }
@@ -68,15 +68,21 @@ void TTextFile::Assign(std::string path)
     Path = std::move(path);
 }
 
-void TTextFile::Raise(const char* operation, const std::string& reason)
+void TTextFile::AssignStandardStreams()
 {
-    throw EInOutError(std::string(operation) + " \"" + Path + "\": " + reason);
+    Standard = true;
+}
+
+void TTextFile::Raise(const char* verb, const std::string& reason)
+{
+    const std::string subject = Standard ? Path : "file \"" + Path + "\"";
+    throw EInOutError("Cannot " + std::string(verb) + " " + subject + ": " + reason);
 }
 
 void TTextFile::RaiseWriteFailure(const std::string& reason)
 {
     Abandon();
-    Raise("Cannot write file", reason);
+    Raise("write", reason);
 }
 
 // Before anything is opened or created: a buffer that cannot be had then leaves nothing behind, no
@@ -93,8 +99,12 @@ void TTextFile::Reset()
         Close();
     AllocateBuffer();
     std::string reason;
-    if (!OsFile::OpenForReading(Path, Input, reason))
-        Raise("Cannot open file", reason);
+    if (Standard) {
+        Path = "standard input";
+        Input = OsFile::StandardInput();
+    } else if (!OsFile::OpenForReading(Path, Input, reason)) {
+        Raise("open", reason);
+    }
     State = TState::Reading;
     Begin = End = 0;
     InputExhausted = false;
@@ -108,8 +118,13 @@ void TTextFile::Rewrite()
         Close();
     AllocateBuffer();
     std::string reason;
-    if (!OsFile::BeginReplace(Path, Output, reason))
-        Raise("Cannot create file", reason);
+    if (Standard) {
+        Path = "standard output";
+        Output = OsFile::TReplacement{};
+        Output.Handle = OsFile::StandardOutput();
+    } else if (!OsFile::BeginReplace(Path, Output, reason)) {
+        Raise("create", reason);
+    }
     State = TState::Writing;
     Begin = End = 0;
     Written = WrittenBack = 0;
@@ -120,13 +135,13 @@ void TTextFile::Close()
     std::string reason;
     if (State == TState::Reading) {
         State = TState::Closed;
-        if (!OsFile::CloseReading(Input, reason))
-            Raise("Cannot close file", reason);
+        if (!Standard && !OsFile::CloseReading(Input, reason))
+            Raise("close", reason);
     } else if (State == TState::Writing) {
         Flush();
         State = TState::Closed;
-        if (!OsFile::CommitReplace(Output, reason))
-            Raise("Cannot write file", reason);
+        if (!Standard && !OsFile::CommitReplace(Output, reason))
+            Raise("write", reason);
     }
 }
 
@@ -135,13 +150,14 @@ void TTextFile::Abandon() noexcept
     if (State != TState::Writing)
         return;
     State = TState::Closed;
-    OsFile::AbandonReplace(Output);
+    if (!Standard)
+        OsFile::AbandonReplace(Output);
 }
 
 bool TTextFile::Fill()
 {
     if (State != TState::Reading)
-        Raise("Cannot read file", "File not open for reading");
+        Raise("read", "File not open for reading");
     if (InputExhausted)
         return false;
     Begin = 0;
@@ -162,7 +178,7 @@ std::size_t TTextFile::ReadInto(std::size_t offset)
     std::size_t got = 0;
     std::string reason;
     if (!OsFile::Read(Input, Buffer.get() + offset, BufferSize - offset, got, reason))
-        Raise("Cannot read file", reason);
+        Raise("read", reason);
     InputExhausted = got == 0;
     return offset + got;
 }
@@ -243,7 +259,7 @@ void TTextFile::ReadLnAcrossBuffers(std::string& line)
 void TTextFile::WriteLn(std::string_view line)
 {
     if (State != TState::Writing)
-        Raise("Cannot write file", "File not open for writing");
+        Raise("write", "File not open for writing");
     if (End + line.size() + 2 <= BufferSize) { // the common case: one copy
         if (!line.empty())
             std::memcpy(Buffer.get() + End, line.data(), line.size());
@@ -287,7 +303,7 @@ void TTextFile::WriteOut(const char* bytes, std::size_t size)
     if (!OsFile::Write(Output.Handle, bytes, size, reason))
         RaiseWriteFailure(reason);
     Written += size;
-    if (Written - WrittenBack >= WriteBackStep) {
+    if (!Standard && Written - WrittenBack >= WriteBackStep) {
         OsFile::StartWriteBack(Output.Handle, WrittenBack, Written - WrittenBack);
         WrittenBack = Written;
     }

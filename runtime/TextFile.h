@@ -20,6 +20,9 @@
 // at a successful Close. Every line written ends with CR LF. An output that is abandoned, or
 // whose writing fails, leaves the target exactly as it was.
 //
+// Bound to the standard streams instead, it reads standard input and writes standard output
+// straight through, with the same line rules.
+//
 // Every failure raises EInOutError at once.
 class TTextFile {
 public:
@@ -31,6 +34,13 @@ public:
     ~TTextFile();
 
     void Assign(std::string path);
+    // Binds the file to the process's standard streams: Reset reads standard input and Rewrite
+    // writes standard output as it goes, with nothing to replace, so Abandon cannot take back
+    // what was written. Neither stream is ever closed, and no byte is translated on the way, on
+    // any system.
+    void AssignStandardStreams();
+    bool IsStandard() const { return Standard; }
+    // The path; for the standard streams, "standard input" or "standard output" once opened.
     const std::string& FileName() const { return Path; }
 
     // Opens the existing file for reading.
@@ -81,10 +91,12 @@ private:
     void Flush();
     void Put(std::string_view bytes);
     void WriteOut(const char* bytes, std::size_t size);
-    [[noreturn]] void Raise(const char* operation, const std::string& reason);
+    // Raises "Cannot <verb> file "<path>": <reason>", or "Cannot <verb> standard input: ...".
+    [[noreturn]] void Raise(const char* verb, const std::string& reason);
     [[noreturn]] void RaiseWriteFailure(const std::string& reason);
 
     std::string Path;
+    bool Standard = false;
     TState State = TState::Closed;
     OsFile::THandle Input = OsFile::NoHandle;
     OsFile::TReplacement Output;

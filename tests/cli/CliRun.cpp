@@ -17,6 +17,11 @@ void PrepareChild(const std::string& outPath, const std::string& errPath, const 
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
         _exit(126);
+    if (!start.Input.empty()) {
+        const int in = open(start.Input.c_str(), O_RDONLY);
+        if (in < 0 || dup2(in, STDIN_FILENO) < 0)
+            _exit(126);
+    }
     if (!start.Folder.empty() && chdir(start.Folder.c_str()) != 0)
         _exit(126);
     if (start.FileSizeLimit != 0) {

@@ -23,6 +23,7 @@ struct TStart {
     // When not empty, the fault-injecting test build runs instead, given these leading
     // arguments: the call that fails and which one of its kind ({"write", "2"}).
     std::vector<std::string> InjectedFault = {};
+    std::string Input = {}; // when not empty, the file standard input reads
 };
 
 // Runs the program with arguments; its output and errors are caught in files beside dir.

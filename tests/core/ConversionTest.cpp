@@ -7,6 +7,13 @@
 
 namespace {
 
+// A conversion that fails, writing nothing, on any line read past.
+const TConversionOptions Refusing = [] {
+    TConversionOptions options;
+    options.SkippedLinePolicy = TSkippedLinePolicy::Refuse;
+    return options;
+}();
+
 struct TFixtureCase {
     TDirection Direction;
     const char* Input;
@@ -73,8 +80,8 @@ TEST(ConversionTest, RefusingLinesReadPastWritesNothing)
         WriteBytes(dir.File("in"), row.Input);
         WriteBytes(dir.File("old"), "keep me\r\n");
         for (const char* output : {"new", "old"}) {
-            const TConversionResult result = RunConversion(
-                row.Direction, dir.File("in"), dir.File(output), TSkippedLinePolicy::Refuse);
+            const TConversionResult result =
+                RunConversion(row.Direction, dir.File("in"), dir.File(output), Refusing);
             EXPECT_EQ(result.Outcome, TConversionResult::TOutcome::Refused);
             EXPECT_EQ(result.SkippedLines.KeptLines().front(), row.First);
         }
@@ -87,8 +94,7 @@ TEST(ConversionTest, RefusingLinesReadPastConvertsAFileWithoutThem)
 {
     TTempDir dir;
     const TConversionResult result =
-        RunConversion(TDirection::SRecToHex, FixturePath("sample.srec"), dir.File("out"),
-                      TSkippedLinePolicy::Refuse);
+        RunConversion(TDirection::SRecToHex, FixturePath("sample.srec"), dir.File("out"), Refusing);
     EXPECT_EQ(result.Outcome, TConversionResult::TOutcome::Done);
     EXPECT_TRUE(result.SkippedLines.Empty());
     EXPECT_EQ(ReadBytes(dir.File("out")), ReadFixture("sample.srec.hex"));

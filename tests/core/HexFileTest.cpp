@@ -272,6 +272,30 @@ TEST(HexFileWriteTest, WritesExactText)
     }
 }
 
+// Records of another size are cut the same way, from the start of each page.
+TEST(HexFileWriteTest, RecordSizeSetsTheDataBytesPerRecord)
+{
+    const struct {
+        std::int32_t RecordSize;
+        std::vector<TPageContent> Pages;
+        std::string Text;
+    } cases[] = {
+        {16, {{0x10, Counting(40)}},
+         ":020000040000FA\r\n:10001000000102030405060708090A0B0C0D0E0F68\r\n"
+         ":10002000101112131415161718191A1B1C1D1E1F58\r\n:080030002021222324252627AC\r\n"
+         ":00000001FF\r\n"},
+        {1, {{0x0, Bytes({1, 2})}},
+         ":020000040000FA\r\n:0100000001FE\r\n:0100010002FC\r\n:00000001FF\r\n"},
+        {255, {{0x0, std::vector<std::uint8_t>(300, 0x11)}},
+         ":020000040000FA\r\n:FF000000" + std::string(510, '1') + "12\r\n:2D00FF00" +
+             std::string(90, '1') + "D7\r\n:00000001FF\r\n"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.RecordSize);
+        EXPECT_EQ(WriteWithRecordSize<THexFile>(row.Pages, row.RecordSize), row.Text);
+    }
+}
+
 TEST(HexFileWriteTest, AChunkAcross64KiBReadsBackAtTheSameAddresses)
 {
     const std::vector<TPageContent> written = {{0xFFC0, Counting(256)}};

@@ -126,6 +126,28 @@ TEST(S3FileWriteTest, WritesExactText)
     }
 }
 
+// Records of another size are cut the same way, from the start of each page.
+TEST(S3FileWriteTest, RecordSizeSetsTheDataBytesPerRecord)
+{
+    const struct {
+        std::int32_t RecordSize;
+        std::vector<TPageContent> Pages;
+        std::string Text;
+    } cases[] = {
+        {16, {{0x1000, Counting(40)}},
+         "S31500001000000102030405060708090A0B0C0D0E0F62\r\n"
+         "S31500001010101112131415161718191A1B1C1D1E1F52\r\nS30D000010202021222324252627A6\r\n"},
+        {1, {{0x0, Bytes({1, 2})}}, "S3060000000001F8\r\nS3060000000102F6\r\n"},
+        {250, {{0x1000, std::vector<std::uint8_t>(300, 0x11)}},
+         "S3FF00001000" + std::string(500, '1') + "56\r\nS337000010FA" + std::string(100, '1') +
+             "6C\r\n"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.RecordSize);
+        EXPECT_EQ(WriteWithRecordSize<TS3File>(row.Pages, row.RecordSize), row.Text);
+    }
+}
+
 TEST(S3FileWriteTest, WritePageBeforeRewriteWritesNothingAndAnUnclosedWriterIsAbandoned)
 {
     TTempDir dir;
