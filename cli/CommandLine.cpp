@@ -113,6 +113,15 @@ int Fail(std::ostream& err, const std::string& message, int exitCode = ExitFaile
     return exitCode;
 }
 
+// Help and the version are all that their run gives: when they cannot be written (standard output
+// a pipe nobody reads, a full disk), the run fails instead of ending as done with nothing shown.
+int Show(std::ostream& out, std::ostream& err)
+{
+    if (out.flush())
+        return ExitDone;
+    return Fail(err, "Cannot write standard output");
+}
+
 // The checks of the window's conversion, in its order: the input must exist; an existing output
 // is replaced only when forced (there is no one to ask); then the one conversion sequence, which
 // loads the whole input before it starts the output and replaces the output only at the end.
@@ -146,11 +155,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     }
     switch (request.Action) {
     case TRequest::TAction::Help:
-        out << Usage;
-        return ExitDone;
+        return Show(out << Usage, err);
     case TRequest::TAction::Version:
-        out << ProgramName << ' ' << OMBRELUNE_VERSION << '\n';
-        return ExitDone;
+        return Show(out << ProgramName << ' ' << OMBRELUNE_VERSION << '\n', err);
     case TRequest::TAction::Convert:
         break;
     }
