@@ -272,15 +272,22 @@ int Convert(const TRequest& request, std::ostream& err)
     return ExitDone;
 }
 
+// Help and the version are all that their run gives: when they cannot be written (standard output
+// a pipe nobody reads, a full disk), the run fails instead of ending as done with nothing shown.
+int Show(std::ostream& out, std::ostream& err)
+{
+    if (out.flush())
+        return ExitDone;
+    return Fail(err, "Cannot write standard output");
+}
+
 int Run(const TRequest& request, std::ostream& out, std::ostream& err)
 {
     switch (request.Action) {
     case TRequest::TAction::Help:
-        out << Usage;
-        return ExitDone;
+        return Show(out << Usage, err);
     case TRequest::TAction::Version:
-        out << ProgramName << ' ' << OMBRELUNE_VERSION << '\n';
-        return ExitDone;
+        return Show(out << ProgramName << ' ' << OMBRELUNE_VERSION << '\n', err);
     case TRequest::TAction::Convert:
         return Convert(request, err);
     case TRequest::TAction::Info:

@@ -114,6 +114,20 @@ TEST(CommandLineTest, HelpAndVersionGoToStandardOutput)
     EXPECT_EQ(run.Err, "");
 }
 
+// Help or a version nobody can read (standard output a pipe whose reader has gone) is no success:
+// the program is not killed by SIGPIPE, it says so on standard error and fails.
+TEST(CommandLineTest, HelpThatCannotBeWrittenFailsTheRun)
+{
+    TTempDir dir;
+    for (const char* request : {"--help", "--version"}) {
+        SCOPED_TRACE(request);
+        const TRun run = RunCli(dir, {request}, {.Out = TStream::ClosedPipe});
+        EXPECT_EQ(run.Signal, 0);
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err, "ombrelune-cli: Cannot write standard output\n");
+    }
+}
+
 // The same bytes as the window's conversion, which goes through ConvertFile.
 TEST(CommandLineTest, WritesWhatTheWindowWritesAndSaysNothing)
 {
