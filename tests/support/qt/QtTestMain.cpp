@@ -2,6 +2,9 @@
 // platform unless the environment names another.
 #include "ui/Application.h"
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
