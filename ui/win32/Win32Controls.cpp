@@ -81,6 +81,13 @@ LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         return ButtonFaceColours(reinterpret_cast<HDC>(wParam));
     case WM_NCHITTEST:
         return HTCLIENT;
+    case WM_ERASEBKGND: {
+        // A group box draws only its frame and caption: the panel's face is painted here.
+        RECT client = {};
+        GetClientRect(window, &client);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
+        return 1;
+    }
     case WM_DROPFILES: {
         const auto drop = reinterpret_cast<HDROP>(wParam);
         std::string fileName;
