@@ -11,6 +11,11 @@ template <typename T> void Remove(std::vector<T*>& list, const T* item)
 
 } // namespace
 
+TFont WindowFont()
+{
+    return {"MS Sans Serif", 13};
+}
+
 TControl::TControl(TWinControl* parent) : ParentControl(parent)
 {
     if (parent)

@@ -50,9 +50,9 @@ using TNotifyEvent = std::function<void(TObject* sender)>;
 // A handler of a file dropped on a control; fileName is the file's full path.
 using TDropFileEvent = std::function<void(TObject* sender, const std::string& fileName)>;
 
-// The window's font: "MS Sans Serif" where the system has it, otherwise the system's sans-serif,
-// at a character height of 13 pixels at 96 dots per inch, with no style. Every control uses its
-// window's font.
+// The font the window asks for: "MS Sans Serif" at a character height of 13 pixels at 96 dots per
+// inch, with no style. Where the system lacks that family, the front end uses the system's
+// sans-serif at the same height. Every control uses its window's font.
 TFont WindowFont();
 
 class TWinControl;

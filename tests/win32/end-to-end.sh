@@ -14,8 +14,7 @@ client_width=455
 client_height=392
 
 work=$(mktemp -d)
-pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'finish; rm -rf "$work"' EXIT
 cp "$data/sample.hex" "$work/fw.hex"
 
 (cd "$work" && exec "$wine" "$program") &

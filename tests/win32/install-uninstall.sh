@@ -12,8 +12,7 @@ folder="$drive_c/Program Files/Ombrelune"
 shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Ombrelune.lnk"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Ombrelune'
 files=(ombrelune.exe ombrelune-cli.exe README.md LICENSE uninstall.exe)
-pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; true' EXIT
+trap finish EXIT
 
 "$wine" "$installer" /S || fail "the silent install failed"
 for file in "${files[@]}"; do
@@ -29,7 +28,6 @@ window=$(wait_for_window Ombrelune) || fail "the installed program shows no wind
 xdotool windowfocus "$window" key alt+F4
 status=0
 wait_for_exit "$pid" || status=$?
-pid=""
 [ "$status" = 0 ] || fail "the installed program did not end cleanly (status $status)"
 echo "the installed program opened its window and closed"
 

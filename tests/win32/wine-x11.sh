@@ -77,3 +77,11 @@ click_in_client() {
   local top=$(( HEIGHT - client_height - border ))
   xdotool mousemove --window "$window" $((border + x)) $((top + y)) click 1
 }
+
+# Ends the program under test if it still runs, and Wine's desktop with it, before the X server
+# goes: the tests that follow may run without one.
+pid=""
+finish() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+  "$wineserver" -k 2>/dev/null || true
+}

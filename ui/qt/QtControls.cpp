@@ -123,11 +123,6 @@ QFont QtWindowFont()
     return font;
 }
 
-TFont WindowFont()
-{
-    return {"MS Sans Serif", 13};
-}
-
 void CentreOnScreen(QWidget* window)
 {
     if (const QScreen* display = window->screen()) {

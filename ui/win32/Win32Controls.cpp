@@ -213,11 +213,6 @@ int Unscaled(int pixels)
     return MulDiv(pixels, 96, SystemDpi());
 }
 
-TFont WindowFont()
-{
-    return {"MS Sans Serif", 13};
-}
-
 HFONT WindowFontHandle()
 {
     static const HFONT font = [] {
