@@ -1,6 +1,6 @@
 // The text of the top-level error box.
-#include "runtime/Exception.h"
 #include "ui/ErrorHandler.h"
+#include "runtime/Exception.h"
 
 #include <gtest/gtest.h>
 

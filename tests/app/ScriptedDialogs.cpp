@@ -46,8 +46,8 @@ bool TScriptedDialogs::Next(TDialogKind kind, const std::string& text, TAnswer& 
     return true;
 }
 
-int TScriptedDialogs::MessageBox(TForm* owner, const std::string& text,
-                                 const std::string& caption, unsigned style)
+int TScriptedDialogs::MessageBox(TForm* owner, const std::string& text, const std::string& caption,
+                                 unsigned style)
 {
     Calls.push_back({TDialogKind::MessageBox, owner, text, caption, style});
     TAnswer answer;

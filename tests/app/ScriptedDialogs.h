@@ -41,8 +41,7 @@ public:
     int MessageBox(TForm* owner, const std::string& text, const std::string& caption,
                    unsigned style) override;
     void ShowMessage(const std::string& text, const std::string& caption) override;
-    bool ExecuteOpenDialog(TForm* owner, const std::string& filter,
-                           std::string& fileName) override;
+    bool ExecuteOpenDialog(TForm* owner, const std::string& filter, std::string& fileName) override;
 
     std::vector<TDialogCall> Calls;
 

@@ -63,10 +63,11 @@ TEST_F(QtWindowTest, TabVisitsEachPanelInOrderUpperPanelFirst)
             order.push_back(next);
     std::vector<QWidget*> expected;
     for (const TControl* control :
-         {static_cast<TControl*>(Form.edInputFileHex), static_cast<TControl*>(Form.edOutputFileSRec),
-          static_cast<TControl*>(Form.btConvertHex), static_cast<TControl*>(Form.btOpenFileHex),
-          static_cast<TControl*>(Form.edInputFileSRec), static_cast<TControl*>(Form.edOutputFileHex),
-          static_cast<TControl*>(Form.btConvertSRec), static_cast<TControl*>(Form.btOpenSRecFile)})
+         {static_cast<TControl*>(Form.edInputFileHex),
+          static_cast<TControl*>(Form.edOutputFileSRec), static_cast<TControl*>(Form.btConvertHex),
+          static_cast<TControl*>(Form.btOpenFileHex), static_cast<TControl*>(Form.edInputFileSRec),
+          static_cast<TControl*>(Form.edOutputFileHex), static_cast<TControl*>(Form.btConvertSRec),
+          static_cast<TControl*>(Form.btOpenSRecFile)})
         expected.push_back(WidgetOf(*control));
     EXPECT_EQ(order, expected);
 }
@@ -103,8 +104,8 @@ TEST_F(QtWindowTest, DragsAreAcceptedOnlyForOneLocalFileOverAPanel)
         bool Taken;
     };
     const TRow rows[] = {
-        {upperPanel, &twoFiles, false}, {upperPanel, &aFolder, false},
-        {lowerInputBox, &text, false},  {upperPanel, &remote, false},
+        {upperPanel, &twoFiles, false},   {upperPanel, &aFolder, false},
+        {lowerInputBox, &text, false},    {upperPanel, &remote, false},
         {betweenPanels, &oneFile, false}, {lowerInputBox, &oneFile, true},
     };
     for (const TRow& row : rows) {

@@ -45,7 +45,8 @@ TShownBox Read(HWND box)
                 shown.DefaultButton = part.Id;
         } else if (lstrcmpiW(part.ClassName.c_str(), L"Static") == 0) {
             if ((part.Style & SS_TYPEMASK) == SS_ICON)
-                shown.HasIcon = shown.HasIcon || (visible && SendMessageW(part.Handle, STM_GETICON, 0, 0));
+                shown.HasIcon =
+                    shown.HasIcon || (visible && SendMessageW(part.Handle, STM_GETICON, 0, 0));
             else if (!part.Text.empty())
                 shown.Text = part.Text;
         }
@@ -142,10 +143,8 @@ TEST_F(Win32DialogsTest, TheNoticeIsCentredOnTheScreenTitledWithTheApplication)
     EXPECT_EQ(shown.Buttons, std::vector<int>{IDOK});
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
     const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    EXPECT_LE(std::abs(shown.Frame.left + shown.Frame.right - screenWidth), 2)
-        << shown.Frame.left;
-    EXPECT_LE(std::abs(shown.Frame.top + shown.Frame.bottom - screenHeight), 2)
-        << shown.Frame.top;
+    EXPECT_LE(std::abs(shown.Frame.left + shown.Frame.right - screenWidth), 2) << shown.Frame.left;
+    EXPECT_LE(std::abs(shown.Frame.top + shown.Frame.bottom - screenHeight), 2) << shown.Frame.top;
 }
 
 TEST_F(Win32DialogsTest, AFailureInAHandlerIsShownAndTheWindowCarriesOn)

@@ -36,9 +36,9 @@ protected:
 
     std::vector<TControl*> TabOrder() const
     {
-        return {Form.edInputFileHex,  Form.edOutputFileSRec, Form.btConvertHex,
-                Form.btOpenFileHex,   Form.edInputFileSRec,  Form.edOutputFileHex,
-                Form.btConvertSRec,   Form.btOpenSRecFile};
+        return {Form.edInputFileHex, Form.edOutputFileSRec, Form.btConvertHex,
+                Form.btOpenFileHex,  Form.edInputFileSRec,  Form.edOutputFileHex,
+                Form.btConvertSRec,  Form.btOpenSRecFile};
     }
 
     TfmMain Form;
@@ -170,8 +170,8 @@ TEST_F(Win32WindowTest, TheTabKeyMovesTheFocusThroughTheMessageLoop)
 
 TEST_F(Win32WindowTest, OnlyThePanelsTakeDroppedFiles)
 {
-    for (const TControl* panel : {static_cast<TControl*>(Form.GroupBox1),
-                                  static_cast<TControl*>(Form.GroupBox2)})
+    for (const TControl* panel :
+         {static_cast<TControl*>(Form.GroupBox1), static_cast<TControl*>(Form.GroupBox2)})
         EXPECT_TRUE(ExtendedStyleOf(HandleOf(*panel)) & WS_EX_ACCEPTFILES);
     EXPECT_FALSE(ExtendedStyleOf(Window) & WS_EX_ACCEPTFILES);
     for (const TControl* control : TabOrder())

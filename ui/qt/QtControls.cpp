@@ -158,8 +158,12 @@ void TControl::SetPosition(int left, int top)
 TFont TControl::Font() const
 {
     const QFont font = WidgetOf(*this)->font();
-    return {font.family().toStdString(), font.pixelSize(), font.bold(),
-            font.italic(),              font.underline(), font.strikeOut()};
+    return {font.family().toStdString(),
+            font.pixelSize(),
+            font.bold(),
+            font.italic(),
+            font.underline(),
+            font.strikeOut()};
 }
 
 bool TControl::TabStop() const

@@ -97,8 +97,7 @@ public:
         box.exec();
     }
 
-    bool ExecuteOpenDialog(TForm* owner, const std::string& filter,
-                           std::string& fileName) override
+    bool ExecuteOpenDialog(TForm* owner, const std::string& filter, std::string& fileName) override
     {
         QFileDialog dialog(WidgetOf(owner));
         dialog.setAcceptMode(QFileDialog::AcceptOpen);

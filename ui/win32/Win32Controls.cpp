@@ -67,8 +67,8 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 // The group box is a real BS_GROUPBOX button that holds the panel's controls: it passes their
 // clicks and colour requests on, takes dropped files, and is solid to the mouse so that a drop
 // anywhere on the panel reaches it.
-LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                              UINT_PTR id, DWORD_PTR data)
+LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                              DWORD_PTR data)
 {
     auto* box = reinterpret_cast<TGroupBox*>(data);
     switch (message) {
@@ -131,8 +131,8 @@ void RegisterFormClass()
 }
 
 // Makes a child window of a system class for control, in its parent, with the window's font.
-HWND MakeChild(TControl& control, const TWinControl* parent, const wchar_t* className,
-               DWORD style, DWORD extendedStyle)
+HWND MakeChild(TControl& control, const TWinControl* parent, const wchar_t* className, DWORD style,
+               DWORD extendedStyle)
 {
     HWND window = CreateWindowExW(extendedStyle, className, L"", WS_CHILD | WS_VISIBLE | style, 0,
                                   0, 0, 0, parent ? HandleOf(*parent) : nullptr,
@@ -228,7 +228,8 @@ HFONT WindowFontHandle()
 bool IsFormWindow(HWND window)
 {
     wchar_t className[64] = {};
-    return window && GetClassNameW(window, className, 64) && lstrcmpW(className, FormClassName) == 0;
+    return window && GetClassNameW(window, className, 64) &&
+           lstrcmpW(className, FormClassName) == 0;
 }
 
 bool PreTranslateFormMessage(MSG& message)
@@ -278,8 +279,7 @@ void TControl::SetPosition(int left, int top)
 
 TFont TControl::Font() const
 {
-    const auto font =
-        reinterpret_cast<HFONT>(SendMessageW(HandleOf(*this), WM_GETFONT, 0, 0));
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(HandleOf(*this), WM_GETFONT, 0, 0));
     LOGFONTW description = {};
     if (!font || !GetObjectW(font, sizeof description, &description))
         return {};
@@ -309,10 +309,10 @@ void TControl::SetFocus()
 TForm::TForm() : TWinControl(nullptr)
 {
     RegisterFormClass();
-    HWND window = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, FormClassName, L"",
-                                  WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
+    HWND window =
+        CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, FormClassName, L"",
+                        WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                        CW_USEDEFAULT, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     NativeControl = new TNativeControl{window};
 }
@@ -383,8 +383,8 @@ bool TForm::Visible() const
 
 TGroupBox::TGroupBox(TWinControl* parent) : TWinControl(parent)
 {
-    HWND window = MakeChild(*this, parent, L"BUTTON", BS_GROUPBOX | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                            WS_EX_CONTROLPARENT);
+    HWND window = MakeChild(*this, parent, L"BUTTON",
+                            BS_GROUPBOX | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
     DragAcceptFiles(window, TRUE);
     SetWindowSubclass(window, GroupBoxProc, 1, reinterpret_cast<DWORD_PTR>(this));
     NativeControl = new TNativeControl{window};
@@ -402,7 +402,8 @@ void TGroupBox::SetCaption(const std::string& caption)
 
 TLabel::TLabel(TWinControl* parent) : TControl(parent)
 {
-    NativeControl = new TNativeControl{MakeChild(*this, parent, L"STATIC", SS_LEFT | SS_NOPREFIX, 0)};
+    NativeControl =
+        new TNativeControl{MakeChild(*this, parent, L"STATIC", SS_LEFT | SS_NOPREFIX, 0)};
 }
 
 std::string TLabel::Caption() const
@@ -452,8 +453,8 @@ void TButton::Click()
 {
     // What the button itself tells its parent when it is pressed.
     HWND button = HandleOf(*this);
-    SendMessageW(GetParent(button), WM_COMMAND,
-                 MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
 }
 
 bool TButton::IsDefault() const

@@ -43,8 +43,7 @@ public:
                     MB_OK | MB_TASKMODAL);
     }
 
-    bool ExecuteOpenDialog(TForm* owner, const std::string& filter,
-                           std::string& fileName) override
+    bool ExecuteOpenDialog(TForm* owner, const std::string& filter, std::string& fileName) override
     {
         const std::wstring filters = FilterList(filter);
         std::vector<wchar_t> chosen(32768, L'\0');
