@@ -2,19 +2,28 @@
 # The Windows program as a person uses it, on an X server under Wine: types both paths of the upper
 # panel, tabs to Convert and presses Enter, answers "Done", and compares the output with what the
 # Linux build writes; then meets the error box of a missing input in the lower panel, and closes
-# the window with Alt+F4. Takes a screenshot of the window as it first appears.
-# Usage (under xvfb-run): end-to-end.sh PROGRAM DATA SCREENSHOT [HOST_CLI]
+# the window with Alt+F4. Takes a screenshot of the window as it first appears. Then starts it
+# again with the system at 144 pixels per inch (a scaling of 150 %), where the window lays itself
+# out half as large again, and takes a screenshot of that too.
+# Usage (under xvfb-run): end-to-end.sh PROGRAM DATA SCREENSHOT SCREENSHOT_AT_150 [HOST_CLI]
 set -euo pipefail
 program=$1
 data=$2
 screenshot=$3
-host_cli=${4:-}
+screenshot_150=$4
+host_cli=${5:-}
 . "$(dirname "$0")/wine-x11.sh"
 client_width=455
 client_height=392
 
 work=$(mktemp -d)
-trap 'finish; rm -rf "$work"' EXIT
+desktop='HKCU\Control Panel\Desktop'
+# The prefix goes back to 96 pixels per inch for the tests after this one.
+restore_dpi() {
+  "$wine" reg delete "$desktop" /v LogPixels /f >/dev/null 2>&1 || true
+  "$wineserver" -k 2>/dev/null || true
+}
+trap 'finish; restore_dpi; rm -rf "$work"' EXIT
 cp "$data/sample.hex" "$work/fw.hex"
 
 (cd "$work" && exec "$wine" "$program") &
@@ -57,4 +66,23 @@ xdotool windowfocus "$main" key alt+F4
 status=0
 wait_for_exit "$pid" || status=$?
 [ "$status" = 0 ] || fail "the program did not end cleanly after Alt+F4 (status $status)"
+width_at_96=$(identify -format %w "$screenshot")
+
+# At 150 %: the client area is 683 wide instead of 455, so the frame is 228 pixels wider.
+"$wine" reg add "$desktop" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w
+(cd "$work" && exec "$wine" "$program") &
+pid=$!
+scaled=$(wait_for_window Ombrelune) || fail "no window at 150 %"
+sleep 0.5
+import -window "$scaled" "$screenshot_150"
+eval "$(xdotool getwindowgeometry --shell "$scaled")"
+[ $((WIDTH - width_at_96)) = 228 ] ||
+  fail "at 150 % the window is $WIDTH wide, not $((width_at_96 + 228))"
+xdotool windowfocus "$scaled" key alt+F4
+status=0
+wait_for_exit "$pid" || status=$?
+[ "$status" = 0 ] || fail "the program did not end cleanly at 150 % (status $status)"
+echo "at 150 %: the window is $WIDTH x $HEIGHT pixels, its client area 683 wide"
 echo "window end-to-end test passed"
