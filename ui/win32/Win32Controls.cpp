@@ -7,11 +7,12 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include <vector>
 
 namespace {
 
 const wchar_t FormClassName[] = L"OmbreluneForm";
+// Marks a form that has been shown, and so placed, once.
+const wchar_t PlacedProperty[] = L"OmbrelunePlaced";
 
 // Child windows get identifiers from here on, clear of IDOK and IDCANCEL, which the dialog
 // manager sends for Enter and Escape.
@@ -252,8 +253,10 @@ bool PreTranslateFormMessage(MSG& message)
 
 void DestroyNative(TNativeControl* native)
 {
-    if (native && IsWindow(native->Handle))
+    if (native && IsWindow(native->Handle)) {
+        RemovePropW(native->Handle, PlacedProperty);
         DestroyWindow(native->Handle);
+    }
     delete native;
 }
 
@@ -347,8 +350,8 @@ void TForm::Show()
 {
     HWND window = HandleOf(*this);
     // Centred on the screen the first time it is shown; after that the user places it.
-    if (!GetPropW(window, L"OmbrelunePlaced")) {
-        SetPropW(window, L"OmbrelunePlaced", reinterpret_cast<HANDLE>(1));
+    if (!GetPropW(window, PlacedProperty)) {
+        SetPropW(window, PlacedProperty, reinterpret_cast<HANDLE>(1));
         MONITORINFO monitor = {};
         monitor.cbSize = sizeof monitor;
         GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor);
