@@ -7,7 +7,6 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
-
 namespace {
 
 const wchar_t FormClassName[] = L"OmbreluneForm";
