@@ -11,10 +11,19 @@ prefix=$1
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A server still running for an earlier prefix of that name would serve the new one wrongly.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w
 rm -rf "$prefix"
 mkdir -p "$prefix"
-"$wine" wineboot --init >/dev/null 2>&1
+# wineboot's status says little (it can answer non-zero for a prefix it made whole); the prefix's
+# Windows folder and registry say whether it was made.
+"$wine" wineboot --init >/dev/null 2>&1 || true
 "$wineserver" -w
+if [ ! -d "$prefix/drive_c/windows/Fonts" ] || [ ! -f "$prefix/system.reg" ]; then
+  echo "wine-prefix.sh: Wine could not make a prefix in $prefix" >&2
+  exit 1
+fi
 # Debian's Wine leaves its fonts outside the prefix, where it does not look for them.
 cp /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/"
 registry=$(mktemp --suffix=.reg)
