@@ -51,39 +51,40 @@ TDialogAnswer::TDialogAnswer(std::function<void(HWND dialog)> answer, int limitM
 
 TDialogAnswer::~TDialogAnswer()
 {
+    Stop = true;
     if (Helper.joinable())
         Helper.join();
 }
 
 void TDialogAnswer::Watch(DWORD thread, int limitMs)
 {
-    using namespace std::chrono;
-    const auto deadline = steady_clock::now() + milliseconds(limitMs);
-    while (steady_clock::now() < deadline) {
-        TSearch search;
+    TSearch search;
+    while (!Stop && !search.Found) {
         EnumThreadWindows(thread, FindDialog, reinterpret_cast<LPARAM>(&search));
-        if (search.Found) {
-            Answer(search.Found);
-            Done = true;
-            return;
-        }
-        Sleep(20);
+        if (!search.Found)
+            Sleep(20);
     }
+    if (!search.Found)
+        return;
+    Answer(search.Found);
+    Done = true;
+    using namespace std::chrono;
+    for (const auto deadline = steady_clock::now() + milliseconds(limitMs);
+         steady_clock::now() < deadline; Sleep(20))
+        if (!IsWindow(search.Found) || !IsWindowVisible(search.Found))
+            return;
     // Still open: closed the way that changes nothing.
     TimedOut = true;
-    TSearch search;
-    EnumThreadWindows(thread, FindDialog, reinterpret_cast<LPARAM>(&search));
-    if (search.Found) {
-        PostMessageW(search.Found, WM_COMMAND, IDCANCEL, 0);
-        PostMessageW(search.Found, WM_COMMAND, IDNO, 0);
-    }
+    PostMessageW(search.Found, WM_COMMAND, IDCANCEL, 0);
+    PostMessageW(search.Found, WM_COMMAND, IDNO, 0);
 }
 
 bool TDialogAnswer::Answered()
 {
+    Stop = true;
     if (Helper.joinable())
         Helper.join();
     if (TimedOut)
-        ADD_FAILURE() << "no dialog was shown, or it was left open";
+        ADD_FAILURE() << "the dialog was left open";
     return Done;
 }

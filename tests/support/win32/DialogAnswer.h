@@ -23,9 +23,10 @@ struct TDialogPart {
 std::vector<TDialogPart> PartsOf(HWND dialog);
 
 // From construction on, a helper thread watches the calling thread for a shown dialog (window
-// class #32770); the first one is handed to answer, on the helper thread, which must close it, for
-// example by pressing one of its buttons. A dialog still open after the time limit is closed with
-// Cancel or No, and the test fails.
+// class #32770) until Answered is called; the first one is handed to answer, on the helper thread,
+// which must close it, for example by pressing one of its buttons. However slowly the dialog
+// comes, it is answered; one that answer leaves open past the time limit is closed with Cancel or
+// No, and the test fails.
 class TDialogAnswer {
 public:
     explicit TDialogAnswer(std::function<void(HWND dialog)> answer, int limitMs = 10000);
@@ -33,13 +34,15 @@ public:
     TDialogAnswer(const TDialogAnswer&) = delete;
     TDialogAnswer& operator=(const TDialogAnswer&) = delete;
 
-    // Waits for the helper thread; true when a dialog was shown and answered in time.
+    // Ends the watch; true when a dialog was shown and answered. Call it once the call that shows
+    // the dialog has returned.
     bool Answered();
 
 private:
     void Watch(DWORD thread, int limitMs);
 
     std::function<void(HWND)> Answer;
+    std::atomic<bool> Stop{false};
     std::atomic<bool> Done{false};
     std::atomic<bool> TimedOut{false};
     std::thread Helper;
