@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors, and runs every test; then builds and
 # runs the same tests again with AddressSanitizer and UndefinedBehaviorSanitizer, where any report
-# fails the test that caused it.
+# fails the test that caused it, and with the portable digit codec that processors without SSE2
+# run, so that both codecs are tested on every machine.
 set -euo pipefail
 cd "$(dirname "$0")"
 # ./test.sh --windows: the Windows build, tested under Wine.
@@ -16,7 +17,7 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
 sanitized=build-asan
 cmake -S . -B "$sanitized" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBRELUNE_WERROR=ON \
-  -DOMBRELUNE_SANITIZE=ON >/dev/null
+  -DOMBRELUNE_SANITIZE=ON -DOMBRELUNE_PORTABLE_CODEC=ON >/dev/null
 cmake --build "$sanitized" -j "$(nproc)"
 ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1 \
   LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \

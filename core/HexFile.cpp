@@ -119,9 +119,8 @@ void THexFile::Load()
         if (record.RecType == DataRecord) {
             assembler.Feed(record.Address, record.Count, record.Data);
         } else if (record.RecType == ExtendedLinearAddressRecord && record.Count >= 2) {
-            assembler.ClosePage();
             const std::uint32_t upper = record.Data[0] * 256u + record.Data[1];
-            assembler.Extension = upper << 16;
+            assembler.ChangeExtension(upper << 16);
         } else if (record.RecType == EndOfFileRecord) {
             break;
         }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 TMemPage::TMemPage(std::int32_t capacity)
     : Size(capacity), Data(new std::uint8_t[static_cast<std::size_t>(capacity)]())
@@ -62,8 +63,19 @@ TMemPage* TMemPageList::GetPage(std::int32_t index) const
     return Pages[static_cast<std::size_t>(index)].get();
 }
 
+namespace {
+
+std::int32_t CheckedCapacity(std::int32_t capacity)
+{
+    if (capacity < LargestRecord)
+        throw std::invalid_argument("page capacity below the largest record");
+    return capacity;
+}
+
+} // namespace
+
 TPageAssembler::TPageAssembler(TMemPageList& pages, std::int32_t capacity)
-    : Pages(pages), Capacity(capacity)
+    : Pages(pages), Capacity(CheckedCapacity(capacity))
 {
 }
 
@@ -106,6 +118,8 @@ void TPageAssembler::Commit()
 
 void TPageAssembler::Feed(std::uint32_t address, std::int32_t count, const std::uint8_t* data)
 {
+    if (count < 0 || count > LargestRecord)
+        throw std::invalid_argument("record longer than the largest record");
     if (!OpenPage)
         Open(address);
     const bool contiguous =
@@ -131,4 +145,10 @@ void TPageAssembler::ClosePage()
 {
     if (OpenPage)
         Commit();
+}
+
+void TPageAssembler::ChangeExtension(std::uint32_t extension)
+{
+    ClosePage();
+    Extension = extension;
 }

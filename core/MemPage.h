@@ -6,8 +6,10 @@
 #include <memory>
 #include <vector>
 
-// Capacity of every page the loaders make. It must stay above 255, the largest record, so that
-// a record never commits more than one page.
+// The most data bytes a record holds. The page assembly takes no page capacity below it.
+inline constexpr std::int32_t LargestRecord = 255;
+
+// Capacity of every page the loaders make.
 inline constexpr std::int32_t PageCapacity = 1024;
 
 // Releases a page's bytes: a page that holds its own frees them; one whose bytes belong to the
@@ -76,21 +78,30 @@ private:
 // a step back) commits the open page and opens a new one; a record that overflows the page fills
 // it, commits it and carries on in a new page. A full page is committed at once and never
 // reopened. Contiguity is judged on the record addresses as fed, without wrap-around at 2^32.
-// At its commit, a page gets the current Extension added to its address (modulo 2^32), so a
-// loader that changes its extension must close the open page first.
+// At its commit, a page gets the address extension in force added to its address (modulo 2^32);
+// the extension changes only together with a commit of the open page (ChangeExtension), so each
+// page gets the extension its records were read under.
+//
+// A page never holds more than its capacity: the capacity is at least LargestRecord, so that a
+// record commits at most one page and the rest of a split always fits in the next, and a record
+// holds at most LargestRecord bytes. Both are checked; a breach is refused with
+// std::invalid_argument before anything changes.
 class TPageAssembler {
 public:
     TPageAssembler(TMemPageList& pages, std::int32_t capacity);
 
     // Empties the list and forgets any open page: the start of a load.
     void Start();
+    // A data record of count bytes (0 to LargestRecord) at address.
     void Feed(std::uint32_t address, std::int32_t count, const std::uint8_t* data);
     // Commits the open page, if any, with what it holds so far.
     void ClosePage();
+    // Commits the open page, if any, under the extension in force, then makes extension the one
+    // that the pages committed from now on get: what an extended address record does. 0 until
+    // the first change.
+    void ChangeExtension(std::uint32_t extension);
     // The end of the input: commits the open page, if any.
     void Finish() { ClosePage(); }
-
-    std::uint32_t Extension = 0;
 
 private:
     void Open(std::uint32_t address);
@@ -101,4 +112,5 @@ private:
     const std::int32_t Capacity;
     std::unique_ptr<TMemPage> OpenPage;
     std::int32_t Fill = 0;
+    std::uint32_t Extension = 0;
 };

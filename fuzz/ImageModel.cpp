@@ -62,7 +62,7 @@ TSRecModel ModelSRecImage(std::string_view bytes)
 {
     TSRecModel model;
     TSRec record;
-    int lineNumber = 0;
+    std::int64_t lineNumber = 0;
     for (const std::string& line : ModelLines(bytes)) {
         ++lineNumber;
         try {

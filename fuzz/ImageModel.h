@@ -18,8 +18,8 @@ std::vector<std::string> ModelLines(std::string_view bytes);
 TAddressedBytes ModelHexImage(std::string_view bytes);
 
 struct TSRecModel {
-    TAddressedBytes Image; // every S1, S2 and S3 data byte at its address, in file order
-    int ErrorLine = 0;     // the 1-based line that raises the conversion error; 0 for none
+    TAddressedBytes Image;      // every S1, S2 and S3 data byte at its address, in file order
+    std::int64_t ErrorLine = 0; // the 1-based line that raises the conversion error; 0 for none
 };
 // The S-record load stops at the first line that raises the conversion error; Image holds the data
 // of the lines before it.

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TSRecModel model = ModelSRecImage(bytes);
 
     TS3File file(path);
-    int errorLine = 0;
+    std::int64_t errorLine = 0;
     try {
         Check(file.Open(), "an existing file opens");
     } catch (const EConvertError& error) {

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (!file.Eof()) {
         file.ReadLn(line);
         lines.push_back(line);
-        Check(file.LineNumber() == static_cast<int>(lines.size()), "line number counts lines");
+        Check(file.LineNumber() == static_cast<std::int64_t>(lines.size()), "line number counts lines");
     }
     Check(file.Eof(), "the end of the input stays the end");
     file.Close();

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(OMBRELUNE_PORTABLE_CODEC)
 #include <emmintrin.h>
 #endif
 #include <optional>
@@ -111,8 +111,9 @@ namespace {
 // The readers and writers spend most of their time turning bytes into digit pairs and back, so
 // these run sixteen, eight or four bytes at a time in SSE2 registers, which every x86-64 processor
 // has; elsewhere, and for the shortest runs, the plain loops below do it. Both give the same bytes,
-// digits and answers.
-#if defined(__SSE2__) || defined(_M_X64)
+// digits and answers. OMBRELUNE_PORTABLE_CODEC builds the plain loops alone on any processor, so
+// that their tests run where SSE2 is there.
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(OMBRELUNE_PORTABLE_CODEC)
 constexpr bool HaveBlocks = true;
 
 // The values of sixteen characters taken as hexadecimal digits of either case; valid gets 0xFF

@@ -1,6 +1,7 @@
 // Failures that the core raises and only the application's top-level handler catches.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -28,5 +29,5 @@ public:
     using Exception::Exception;
 
     std::string FileName;
-    int Line = 0;
+    std::int64_t Line = 0;
 };

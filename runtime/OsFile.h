@@ -12,6 +12,9 @@ namespace OsFile {
 using THandle = std::intptr_t;
 inline constexpr THandle NoHandle = -1;
 
+// The kinds of system call behind these operations that can fail.
+enum class TOsCall { Open, Read, Write, Sync, Rename, Close };
+
 // True when path names something that exists and is not a folder.
 bool IsFile(const std::string& path);
 
@@ -22,6 +25,9 @@ bool OpenForReading(const std::string& path, THandle& handle, std::string& reaso
 // Reads up to size bytes; got is 0 at the end of the file.
 bool Read(THandle handle, char* buffer, std::size_t size, std::size_t& got, std::string& reason);
 bool CloseReading(THandle handle, std::string& reason);
+// Closes a file open for reading for a reader that is being released: as CloseReading, but a
+// failure is not reported and nothing is allocated, so that a destructor can call it.
+void ReleaseReading(THandle handle) noexcept;
 
 // An output under construction: a temporary file in the target's folder that replaces the
 // target only when it is committed.
@@ -44,7 +50,8 @@ void StartWriteBack(THandle handle, std::uint64_t offset, std::uint64_t size) no
 // replaces, closes it and renames it over the target. On failure the temporary file is removed and
 // the target is left as it was.
 bool CommitReplace(TReplacement& replacement, std::string& reason);
-// Closes and removes the temporary file; the target stays as it was.
+// Closes and removes the temporary file; the target stays as it was. Reports nothing, so that a
+// destructor can call it.
 void AbandonReplace(TReplacement& replacement) noexcept;
 
 } // namespace OsFile

@@ -1,7 +1,9 @@
 // POSIX version of the text file's operating-system calls.
 #include "runtime/OsFile.h"
 
+#ifdef OMBRELUNE_FAULT_INJECTION
 #include "runtime/FaultInjection.h"
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -9,14 +11,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
 namespace OsFile {
 namespace {
-
-using FaultInjection::TOsCall;
 
 // Files this process holds open for reading, by identity on disk, with how often each is open.
 using TIdentity = std::pair<dev_t, ino_t>;
@@ -28,13 +29,18 @@ bool Fail(std::string& reason, int error = errno)
     return false;
 }
 
-// Each system call that can be made to fail goes through one of these.
-bool Injected(TOsCall call)
+// Each system call that can fail goes through one of these, which asks first whether a test has
+// made this call fail; only the build for test executables can answer yes.
+bool Injected([[maybe_unused]] TOsCall call)
 {
+#ifdef OMBRELUNE_FAULT_INJECTION
     if (!FaultInjection::ShouldFail(call))
         return false;
     errno = EIO;
     return true;
+#else
+    return false;
+#endif
 }
 
 int SysOpen(const char* path, int flags)
@@ -48,11 +54,36 @@ int SysOpen(const char* path, int flags)
     return fd;
 }
 
-int SysMakeTemp(std::string& pathTemplate)
+// Replaces the last six characters of path with random letters and digits.
+void RandomizeSuffix(std::string& path)
+{
+    static constexpr char Characters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof Characters - 2);
+    for (std::size_t k = path.size() - 6; k < path.size(); ++k)
+        path[k] = Characters[pick(generator)];
+}
+
+// Creates a new file for writing under a name that no file has yet, made from pathTemplate by
+// replacing its last six characters, as mkstemp does; but with the given mode, to which the
+// system applies the umask (and a folder's default access list) as for any new file. The
+// process's umask itself is never touched: another thread may be creating files.
+int SysCreateTemp(std::string& pathTemplate, mode_t mode)
 {
     if (Injected(TOsCall::Open))
         return -1;
-    return ::mkostemp(pathTemplate.data(), O_CLOEXEC);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        RandomizeSuffix(pathTemplate);
+        int fd;
+        do
+            fd = ::open(pathTemplate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 ssize_t SysRead(int fd, char* buffer, std::size_t size)
@@ -101,6 +132,18 @@ int ToFd(THandle handle)
     return static_cast<int>(handle);
 }
 
+// Closes a file open for reading and forgets that it is being read; on failure errno says why.
+bool CloseAndForget(THandle handle) noexcept
+{
+    struct stat info {};
+    if (::fstat(ToFd(handle), &info) == 0) {
+        const auto entry = FilesOpenForReading.find({info.st_dev, info.st_ino});
+        if (entry != FilesOpenForReading.end() && --entry->second == 0)
+            FilesOpenForReading.erase(entry);
+    }
+    return SysClose(ToFd(handle)) == 0;
+}
+
 std::string FolderOf(const std::string& path)
 {
     const auto slash = path.find_last_of('/');
@@ -132,13 +175,6 @@ std::string ResolveTarget(const std::string& path)
         target = (!link.empty() && link.front() == '/') ? link : FolderOf(target) + "/" + link;
     }
     return target;
-}
-
-unsigned PermissionsForNewFile()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666u & ~static_cast<unsigned>(mask);
 }
 
 } // namespace
@@ -176,23 +212,24 @@ bool Read(THandle handle, char* buffer, std::size_t size, std::size_t& got, std:
 
 bool CloseReading(THandle handle, std::string& reason)
 {
-    struct stat info {};
-    if (::fstat(ToFd(handle), &info) == 0) {
-        const auto entry = FilesOpenForReading.find({info.st_dev, info.st_ino});
-        if (entry != FilesOpenForReading.end() && --entry->second == 0)
-            FilesOpenForReading.erase(entry);
-    }
-    return SysClose(ToFd(handle)) == 0 || Fail(reason);
+    return CloseAndForget(handle) || Fail(reason);
 }
 
+void ReleaseReading(THandle handle) noexcept
+{
+    CloseAndForget(handle);
+}
+
+// An output that replaces a file gets that file's mode at its commit, and stays private to its
+// owner until then. A new output is created with the mode any new file gets here, and keeps it.
 bool BeginReplace(const std::string& path, TReplacement& replacement, std::string& reason)
 {
     if (path.empty())
         return Fail(reason, ENOENT);
     const std::string target = ResolveTarget(path);
-    unsigned permissions = PermissionsForNewFile();
     struct stat info {};
-    if (::stat(target.c_str(), &info) == 0) {
+    const bool replacing = ::stat(target.c_str(), &info) == 0;
+    if (replacing) {
         if (S_ISDIR(info.st_mode))
             return Fail(reason, EISDIR);
         if (FilesOpenForReading.count({info.st_dev, info.st_ino}) != 0) {
@@ -201,13 +238,18 @@ bool BeginReplace(const std::string& path, TReplacement& replacement, std::strin
         }
         if (::access(target.c_str(), W_OK) != 0)
             return Fail(reason);
-        permissions = info.st_mode & 07777;
     }
     std::string tempPath = FolderOf(target) + "/." + NameOf(target) + ".ombrelune-XXXXXX";
-    const int fd = SysMakeTemp(tempPath);
+    const int fd = SysCreateTemp(tempPath, replacing ? 0600 : 0666);
     if (fd < 0)
         return Fail(reason);
-    replacement = {fd, target, tempPath, permissions};
+    if (!replacing && ::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(tempPath.c_str());
+        return Fail(reason, error);
+    }
+    replacement = {fd, target, tempPath, static_cast<unsigned>(info.st_mode & 07777)};
     return true;
 }
 

@@ -4,18 +4,19 @@
 // writing until it is closed.
 #include "runtime/OsFile.h"
 
-#include "runtime/FaultInjection.h"
 #include "runtime/WindowsText.h"
+#ifdef OMBRELUNE_FAULT_INJECTION
+#include "runtime/FaultInjection.h"
+#endif
 
 #include <windows.h>
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace OsFile {
 namespace {
-
-using FaultInjection::TOsCall;
 
 // Windows has no error code that says this; the text is the one the program gives everywhere.
 constexpr const char* IsAFolder = "Is a directory";
@@ -41,13 +42,18 @@ bool FailAsFolder(std::string& reason)
     return false;
 }
 
-// Each system call that can be made to fail goes through one of these.
-bool Injected(TOsCall call)
+// Each system call that can fail goes through one of these, which asks first whether a test has
+// made this call fail; only the build for test executables can answer yes.
+bool Injected([[maybe_unused]] TOsCall call)
 {
+#ifdef OMBRELUNE_FAULT_INJECTION
     if (!FaultInjection::ShouldFail(call))
         return false;
     SetLastError(ERROR_IO_DEVICE);
     return true;
+#else
+    return false;
+#endif
 }
 
 HANDLE SysOpen(const std::wstring& path, DWORD access, DWORD share, DWORD disposition, DWORD flags)
@@ -242,6 +248,11 @@ bool CloseReading(THandle handle, std::string& reason)
     return SysClose(ToHandle(handle)) || Fail(reason);
 }
 
+void ReleaseReading(THandle handle) noexcept
+{
+    SysClose(ToHandle(handle));
+}
+
 bool BeginReplace(const std::string& path, TReplacement& replacement, std::string& reason)
 {
     if (path.empty())
@@ -317,7 +328,11 @@ void AbandonReplace(TReplacement& replacement) noexcept
     if (replacement.Handle == NoHandle)
         return;
     CloseHandle(ToHandle(std::exchange(replacement.Handle, NoHandle)));
-    DeleteFileW(Wide(replacement.TempPath).c_str());
+    // The wide name takes memory; without it, the temporary file stays where it is.
+    try {
+        DeleteFileW(Wide(replacement.TempPath).c_str());
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 } // namespace OsFile

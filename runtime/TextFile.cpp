@@ -59,8 +59,7 @@ TTextFile::~TTextFile()
     if (State == TState::Writing) {
         Abandon();
     } else if (State == TState::Reading) {
-        std::string ignored;
-        OsFile::CloseReading(Input, ignored);
+        OsFile::ReleaseReading(Input);
     }
 }
 
@@ -80,15 +79,22 @@ void TTextFile::RaiseWriteFailure(const std::string& reason)
     Raise("Cannot write file", reason);
 }
 
+// Before anything is opened or created: a buffer that cannot be had then leaves nothing behind, no
+// open file, no file registered as being read and no temporary file.
+void TTextFile::AllocateBuffer()
+{
+    if (!Buffer)
+        Buffer = std::make_unique<char[]>(BufferSize);
+}
+
 void TTextFile::Reset()
 {
     if (State != TState::Closed)
         Close();
+    AllocateBuffer();
     std::string reason;
     if (!OsFile::OpenForReading(Path, Input, reason))
         Raise("Cannot open file", reason);
-    if (!Buffer)
-        Buffer = std::make_unique<char[]>(BufferSize);
     State = TState::Reading;
     Begin = End = 0;
     InputExhausted = false;
@@ -99,11 +105,10 @@ void TTextFile::Rewrite()
 {
     if (State != TState::Closed)
         Close();
+    AllocateBuffer();
     std::string reason;
     if (!OsFile::BeginReplace(Path, Output, reason))
         Raise("Cannot create file", reason);
-    if (!Buffer)
-        Buffer = std::make_unique<char[]>(BufferSize);
     State = TState::Writing;
     Begin = End = 0;
     Written = WrittenBack = 0;

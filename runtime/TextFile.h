@@ -54,8 +54,9 @@ public:
     // Reads the next line and answers a view of it, valid until the next call on this file. A line
     // that lies whole in the read buffer, as nearly every line does, is not copied at all.
     std::string_view ReadLn();
-    // The number of lines read so far: the 1-based number of the last line read.
-    int LineNumber() const { return LinesRead; }
+    // The number of lines read so far: the 1-based number of the last line read. 64 bits wide: a
+    // file of short lines can have more lines than a 32-bit count holds.
+    std::int64_t LineNumber() const { return LinesRead; }
 
     void WriteLn(std::string_view line);
 
@@ -64,9 +65,13 @@ public:
     static constexpr std::uint64_t WriteBackStep = 1024 * 1024;
 
 private:
+    // Lets tests start the count near a limit without reading billions of lines.
+    friend struct TTextFileTestAccess;
+
     enum class TState { Closed, Reading, Writing };
     static constexpr char CtrlZ = '\x1A';
 
+    void AllocateBuffer();
     bool Fill();
     bool TakeWholeLineInBuffer(std::string_view& line);
     void ReadLnAcrossBuffers(std::string& line);
@@ -84,7 +89,7 @@ private:
     std::size_t Begin = 0; // reading: next unread byte; writing: unused
     std::size_t End = 0;   // reading: end of the bytes read; writing: bytes waiting to be written
     bool InputExhausted = false;
-    int LinesRead = 0;
+    std::int64_t LinesRead = 0;
     std::string LongLine;          // a line that does not lie whole in the buffer, for ReadLn()
     std::uint64_t Written = 0;     // bytes of the output handed to the system
     std::uint64_t WrittenBack = 0; // bytes of the output it was asked to put on disk

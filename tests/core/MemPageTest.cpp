@@ -4,14 +4,15 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 #include <vector>
 
 namespace {
 
-// One event a loader gives the page assembly. A Close with a non-zero Extension changes the
-// extension after closing the open page, as an extended linear address record does.
+// One event a loader gives the page assembly: a data record, a close of the open page, or a change
+// of the address extension, as an extended linear address record makes.
 struct TEvent {
-    enum { Feed, Close } Kind;
+    enum { Feed, Close, ChangeExtension } Kind;
     std::uint32_t Address = 0;
     std::int32_t Count = 0;
     std::uint32_t Extension = 0;
@@ -22,9 +23,14 @@ TEvent Feed(std::uint32_t address, std::int32_t count)
     return {TEvent::Feed, address, count};
 }
 
-TEvent CloseWithExtension(std::uint32_t extension)
+TEvent Close()
 {
-    return {TEvent::Close, 0, 0, extension};
+    return {TEvent::Close};
+}
+
+TEvent ChangeExtension(std::uint32_t extension)
+{
+    return {TEvent::ChangeExtension, 0, 0, extension};
 }
 
 // count records of size bytes each, back to back from address.
@@ -93,13 +99,17 @@ const TAssemblyCase AssemblyCases[] = {
      0,
      {Feed(0xFFFFFFF0u, 16), Feed(0x0, 16)},
      {{0xFFFFFFF0u, 16}, {0x0, 16}}},
-    {"a close keeps the old extension and the next record opens a page",
+    {"a close commits the open page and the next record opens a page",
      0,
-     {Feed(0x0, 16), CloseWithExtension(0x10000), Feed(0x10, 16)},
+     {Feed(0x0, 16), Close(), Feed(0x10, 16)},
+     {{0x0, 16}, {0x10, 16}}},
+    {"a change of extension commits the open page under the old one",
+     0,
+     {Feed(0x0, 16), ChangeExtension(0x10000), Feed(0x10, 16)},
      {{0x0, 16}, {0x10010, 16}}},
-    {"a close without an open page does nothing",
+    {"a close or a change without an open page commits nothing",
      0,
-     {CloseWithExtension(0), CloseWithExtension(0), Feed(0x0, 4)},
+     {Close(), ChangeExtension(0x20000), ChangeExtension(0), Close(), Feed(0x0, 4)},
      {{0x0, 4}}},
     {"a split page gets the extension at its commit",
      0x10000,
@@ -112,7 +122,7 @@ std::vector<TPageShape> Assemble(const TAssemblyCase& row, TMemPageList& pages)
 {
     TPageAssembler assembler(pages, PageCapacity);
     assembler.Start();
-    assembler.Extension = row.InitialExtension;
+    assembler.ChangeExtension(row.InitialExtension);
     std::uint8_t data[255];
     int feedIndex = 0;
     for (const auto& event : row.Events) {
@@ -121,9 +131,10 @@ std::vector<TPageShape> Assemble(const TAssemblyCase& row, TMemPageList& pages)
                 data[k] = static_cast<std::uint8_t>(feedIndex * 37 + k);
             assembler.Feed(event.Address, event.Count, data);
             ++feedIndex;
-        } else {
+        } else if (event.Kind == TEvent::Close) {
             assembler.ClosePage();
-            assembler.Extension = event.Extension;
+        } else {
+            assembler.ChangeExtension(event.Extension);
         }
     }
     assembler.Finish();
@@ -169,6 +180,27 @@ TEST(PageAssemblyTest, EveryByteLandsInOrderAcrossASplit)
     }
     EXPECT_EQ(value, 5 * 255);
     EXPECT_EQ(pages.GetPage(1)->Address, 0x1400u);
+}
+
+// A page must hold the largest record, or a record could run past its page: a smaller capacity is
+// refused, and so is a record longer than the largest, before anything is placed. At the smallest
+// capacity every record, a split one too, stays within its pages.
+TEST(PageAssemblyTest, RefusesWhatCouldRunPastAPage)
+{
+    TMemPageList pages;
+    EXPECT_THROW(TPageAssembler(pages, LargestRecord - 1), std::invalid_argument);
+    TPageAssembler assembler(pages, LargestRecord);
+    const std::vector<std::uint8_t> data(LargestRecord + 1, 0xA5);
+    EXPECT_THROW(assembler.Feed(0x0, LargestRecord + 1, data.data()), std::invalid_argument);
+    EXPECT_THROW(assembler.Feed(0x0, -1, data.data()), std::invalid_argument);
+    assembler.Feed(0x0, 1, data.data());
+    assembler.Feed(0x1, LargestRecord, data.data());
+    assembler.Finish();
+    ASSERT_EQ(pages.Count(), 2);
+    EXPECT_EQ((TPageShape{pages.GetPage(0)->Address, pages.GetPage(0)->Used}),
+              (TPageShape{0x0, LargestRecord}));
+    EXPECT_EQ((TPageShape{pages.GetPage(1)->Address, pages.GetPage(1)->Used}),
+              (TPageShape{0xFF, 1}));
 }
 
 TEST(PageAssemblyTest, AFullPageIsCommittedAtOnce)

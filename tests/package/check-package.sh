@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the built programs into a scratch folder and builds their Debian package into
 # PACKAGE_DIR; checks that both hold every file where desktops, man and Debian look for it, that
-# the menu entry is valid, and that lintian finds no error and no warning in the package.
+# the menu entry is valid, that the installed programs hold no test machinery, and that lintian
+# finds no error and no warning in the package.
 #
 #   check-package.sh BUILD_DIR PACKAGE_DIR
 set -euo pipefail
@@ -24,6 +25,15 @@ for program in ombrelune ombrelune-cli; do
   [ -x "$work/root/bin/$program" ] || { echo "the installed $program is not executable"; exit 1; }
 done
 desktop-file-validate "$work/root/share/applications/ombrelune.desktop"
+# The programs users run hold none of the tests' fault injection (the installed programs keep their
+# symbols; only the package's are stripped).
+for program in ombrelune ombrelune-cli; do
+  symbols=$(nm -C "$work/root/bin/$program" 2>&1 || true)
+  if grep -q 'FaultInjection::' <<<"$symbols"; then
+    echo "the installed $program holds the tests' fault injection"
+    exit 1
+  fi
+done
 
 rm -rf "$packageDir"
 (cd "$build" && cpack -G DEB -B "$packageDir" >/dev/null)

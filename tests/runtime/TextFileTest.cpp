@@ -3,6 +3,7 @@
 #include "runtime/FaultInjection.h"
 #include "runtime/FileSystem.h"
 
+#include "FailingAllocation.h"
 #include "MessageOf.h"
 #include "TempDir.h"
 
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 
 #ifdef _WIN32
 #include "runtime/WindowsText.h"
@@ -17,11 +19,16 @@
 #else
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
+
+struct TTextFileTestAccess {
+    static void SetLineNumber(TTextFile& file, std::int64_t lines) { file.LinesRead = lines; }
+};
 
 namespace {
 
@@ -167,6 +174,23 @@ TEST(TextFileReadTest, CountsTheLinesRead)
     EXPECT_TRUE(file.Eof());
 }
 
+// Every line counts, whichever way it is read, past the largest number of 32 bits.
+TEST(TextFileReadTest, CountsLinesPastTheLargest32BitNumber)
+{
+    TTempDir dir;
+    WriteBytes(dir.File("in.txt"), "a\nb\r\nc");
+    TTextFile file(dir.File("in.txt"));
+    file.Reset();
+    const std::int64_t start = std::numeric_limits<std::int32_t>::max() - 1;
+    TTextFileTestAccess::SetLineNumber(file, start);
+    std::string line;
+    for (std::int64_t expected = start + 1; expected <= start + 3; ++expected) {
+        file.ReadLn(line);
+        EXPECT_EQ(file.LineNumber(), expected);
+    }
+    EXPECT_TRUE(file.Eof());
+}
+
 TEST(TextFileWriteTest, EndsEveryLineWithCrLf)
 {
     TTempDir dir;
@@ -235,6 +259,35 @@ TEST(TextFileSharingTest, AFileOpenForReadingCannotBeWrittenUnderAnyOfItsNames)
     writer.WriteLn("new");
     writer.Close();
     EXPECT_EQ(ReadBytes(path), "new\r\n");
+}
+
+// The buffer is the one allocation of a text file: when it cannot be had, the file holds nothing.
+// An input that failed can be written afterwards (it is neither open nor registered as being
+// read), and an output leaves its target as it was and no temporary file.
+TEST(TextFileSharingTest, ABufferThatCannotBeAllocatedLeavesNothingHeld)
+{
+    TTempDir dir;
+    const std::string input = dir.File("in.hex");
+    const std::string output = dir.File("out.s19");
+    WriteBytes(input, "in\r\n");
+    WriteBytes(output, "before\r\n");
+    {
+        TTextFile reader(input);
+        FailNextArrayAllocationOf(TTextFile::BufferSize);
+        EXPECT_THROW(reader.Reset(), std::bad_alloc);
+        TTextFile writer(output);
+        FailNextArrayAllocationOf(TTextFile::BufferSize);
+        EXPECT_THROW(writer.Rewrite(), std::bad_alloc);
+    }
+    FailNextArrayAllocationOf(0);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.hex", "out.s19"}));
+    EXPECT_EQ(ReadBytes(output), "before\r\n");
+
+    TTextFile writer(input);
+    writer.Rewrite();
+    writer.WriteLn("rewritten");
+    writer.Close();
+    EXPECT_EQ(ReadBytes(input), "rewritten\r\n");
 }
 
 std::vector<std::string> NamesIn(const std::string& folder)
@@ -314,6 +367,24 @@ TEST(TextFileReplaceTest, KeepsPermissionsAndSymbolicLinks)
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link.hex", "real.hex"}));
+#endif
+}
+
+// A new output gets the mode of any new file, the umask applied, as a plain create would give it.
+TEST(TextFileReplaceTest, ANewFileGetsTheUsualModeOfANewFile)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permission bits";
+#else
+    TTempDir dir;
+    const mode_t saved = ::umask(027);
+    TTextFile file(dir.File("new.s19"));
+    file.Rewrite();
+    file.WriteLn("new");
+    file.Close();
+    ::umask(saved);
+    EXPECT_EQ(fs::status(dir.File("new.s19")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 #endif
 }
 
