@@ -2,6 +2,8 @@
 
 #include "runtime/FileSystem.h"
 
+#include <algorithm>
+
 TfmMain* fmMain = nullptr;
 
 namespace {
@@ -145,12 +147,13 @@ void TfmMain::Convert(int tag)
         MessageBox(this, "File " + outputPath + " already exists\rDo you want rewrite it?",
                    ProgramName, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    if (!ConvertFile(panel->Direction, inputPath, outputPath)) {
+    const TConversionResult result = RunConversion(panel->Direction, inputPath, outputPath);
+    if (result.Outcome == TConversionResult::TOutcome::NoInput) {
         MessageBox(this, "Opening file " + inputPath + " is failed", ProgramName,
                    MB_OK | MB_ICONERROR);
         return;
     }
-    ShowMessage("Done");
+    ShowMessage(DoneNotice(inputPath, result.SkippedLines));
 }
 
 std::string MakeOutputName(const std::string& path, const std::string& extension)
@@ -159,4 +162,21 @@ std::string MakeOutputName(const std::string& path, const std::string& extension
     if (fullStop == std::string::npos)
         return extension;
     return path.substr(0, fullStop + 1) + extension;
+}
+
+std::string DoneNotice(const std::string& inputPath, const TSkippedLines& skipped)
+{
+    if (skipped.Empty())
+        return "Done";
+    const std::int64_t count = skipped.Count();
+    std::string text = "Done\n\n" + std::to_string(count) + (count == 1 ? " line" : " lines") +
+                       " of \"" + inputPath + (count == 1 ? "\" was" : "\" were") + " read past:";
+    const auto& kept = skipped.KeptLines();
+    const std::size_t shown = std::min(kept.size(), NoticeSkippedLines);
+    for (std::size_t k = 0; k < shown; ++k)
+        text += "\nline " + std::to_string(kept[k].Line) + ": " + kept[k].Reason;
+    const std::int64_t more = count - static_cast<std::int64_t>(shown);
+    if (more > 0)
+        text += "\nand " + std::to_string(more) + " more.";
+    return text;
 }

@@ -5,6 +5,7 @@
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 
+#include <cstddef>
 #include <string>
 
 // The program's one window. The texts of its four edit boxes are the whole state of the program.
@@ -69,3 +70,11 @@ extern TfmMain* fmMain;
 // The proposed output path: path up to and including its last full stop, folder names
 // included, followed by extension; extension alone when path has no full stop.
 std::string MakeOutputName(const std::string& path, const std::string& extension);
+
+// The most lines read past that the notice names one by one.
+inline constexpr std::size_t NoticeSkippedLines = 5;
+
+// The notice that ends a conversion: "Done" alone when no line of the input was read past.
+// Otherwise "Done", a blank line, how many lines of which file were read past, and the first
+// NoticeSkippedLines of them, each with its line number and reason, then how many more there are.
+std::string DoneNotice(const std::string& inputPath, const TSkippedLines& skipped);

@@ -4,6 +4,7 @@
 #include "runtime/Exception.h"
 #include "runtime/FileSystem.h"
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -18,11 +19,14 @@ constexpr const char* Usage =
     "  hex2srec     read Intel HEX from INPUT, write S3 records to OUTPUT\n"
     "  srec2hex     read S1, S2 and S3 records from INPUT, write Intel HEX to OUTPUT\n"
     "  -f, --force  replace OUTPUT if it exists\n"
+    "  --strict     fail, writing nothing, when a line of INPUT is read past\n"
     "  -h, --help   show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
     "The whole INPUT is read before OUTPUT is written, and OUTPUT is replaced only when the\n"
-    "conversion succeeds. Nothing is printed on success.\n"
+    "conversion succeeds. A line of INPUT that is not a record the reader can use is read past:\n"
+    "the conversion goes on and warns about it on standard error (blank lines and S0 header\n"
+    "lines are read past silently). Otherwise nothing is printed on success.\n"
     "Exit status: 0 done, 1 the conversion failed (nothing replaced), 2 usage error.\n"
     "\n"
     "Example:\n"
@@ -35,6 +39,7 @@ struct TRequest {
     std::string InputPath;
     std::string OutputPath;
     bool Force = false;
+    bool Strict = false;
 };
 
 // The reason the arguments were refused, told in one line.
@@ -71,6 +76,8 @@ TRequest ParseArguments(const std::vector<std::string>& arguments)
             request.Action = TRequest::TAction::Version;
         } else if (argument == "-f" || argument == "--force") {
             request.Force = true;
+        } else if (argument == "--strict") {
+            request.Strict = true;
         } else if (!firstError) {
             firstError = TUsageError{"unknown option '" + argument + "'"};
         }
@@ -113,6 +120,12 @@ int Fail(std::ostream& err, const std::string& message, int exitCode = ExitFaile
     return exitCode;
 }
 
+// "file:line: line read past: reason", as both the warnings and the --strict error say it.
+std::string DescribeSkippedLine(const std::string& inputPath, const TSkippedLine& skipped)
+{
+    return inputPath + ":" + std::to_string(skipped.Line) + ": line read past: " + skipped.Reason;
+}
+
 // The checks of the window's conversion, in its order: the input must exist; an existing output
 // is replaced only when forced (there is no one to ask); then the one conversion sequence, which
 // loads the whole input before it starts the output and replaces the output only at the end.
@@ -122,19 +135,44 @@ int Convert(const TRequest& request, std::ostream& err)
         return Fail(err, request.InputPath + ": no such input file");
     if (!request.Force && FileExists(request.OutputPath))
         return Fail(err, request.OutputPath + ": output file exists; use --force to replace it");
+    const auto policy = request.Strict ? TSkippedLinePolicy::Refuse : TSkippedLinePolicy::Report;
+    TConversionResult result;
     try {
-        if (!ConvertFile(request.Direction, request.InputPath, request.OutputPath))
-            return Fail(err, request.InputPath + ": no such input file");
+        result = RunConversion(request.Direction, request.InputPath, request.OutputPath, policy);
     } catch (const EConvertError& error) {
         return Fail(err, PlaceOf(error) + error.Message);
     } catch (const std::exception& error) {
         // An EInOutError already names the operation and the path.
         return Fail(err, error.what());
     }
+    switch (result.Outcome) {
+    case TConversionResult::TOutcome::NoInput:
+        return Fail(err, request.InputPath + ": no such input file");
+    case TConversionResult::TOutcome::Refused:
+        return Fail(
+            err, DescribeSkippedLine(request.InputPath, result.SkippedLines.KeptLines().front()));
+    case TConversionResult::TOutcome::Done:
+        break;
+    }
+    WriteSkippedLineWarnings(err, request.InputPath, result.SkippedLines);
     return ExitDone;
 }
 
 } // namespace
+
+void WriteSkippedLineWarnings(std::ostream& err, const std::string& inputPath,
+                              const TSkippedLines& skipped)
+{
+    const auto& kept = skipped.KeptLines();
+    const std::size_t shown = std::min(kept.size(), MaxSkippedLineWarnings);
+    for (std::size_t k = 0; k < shown; ++k)
+        err << ProgramName << ": warning: " << DescribeSkippedLine(inputPath, kept[k]) << '\n';
+    const std::int64_t more = skipped.Count() - static_cast<std::int64_t>(shown);
+    if (more > 0) {
+        err << ProgramName << ": warning: " << inputPath << ": " << more << " more line"
+            << (more == 1 ? "" : "s") << " read past\n";
+    }
+}
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {

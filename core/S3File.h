@@ -3,6 +3,7 @@
 
 #include "core/MemPage.h"
 #include "core/SingleRecord.h"
+#include "core/SkippedLines.h"
 #include "runtime/TextFile.h"
 
 #include <cstdint>
@@ -47,6 +48,7 @@ public:
 
     // Opens the existing file and loads it; false, with nothing opened, when no file exists.
     // A conversion error while loading carries this file's name and the line where it stopped.
+    // SkippedLines then reports every line the load read past (see SRecLineSkipReason).
     bool Open();
     std::int32_t PageCount() const { return Pages.Count(); }
     TMemPage* GetPage(std::int32_t index) const { return Pages.GetPage(index); }
@@ -63,8 +65,19 @@ public:
     std::int32_t Mode = 0;
     TMemPageList Pages;
     const std::int32_t PageSize = PageCapacity;
+    TSkippedLines SkippedLines;
 
 private:
     void Load();
     void LoadRecords();
+    void NoteSkipped(std::string_view line);
 };
+
+// Why an S-record load reads line past, in plain words: "not a record", "too short", "unknown
+// record type S4", "not a hexadecimal digit in column 12", "length does not match the byte count"
+// or "checksum is 3F, the record says 40". Empty when the load does not report the line: a record
+// it reads (data, count and termination records), a header line (starting with S0 or s0), a blank
+// line (blanks and tabs only), or a line whose count leaves no room for its checksum, which stops
+// the load with a conversion error. A plain function of the line, so that the line's fate can be
+// told apart from any load.
+std::string SRecLineSkipReason(std::string_view line);

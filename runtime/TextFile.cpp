@@ -98,6 +98,7 @@ void TTextFile::Reset()
     State = TState::Reading;
     Begin = End = 0;
     InputExhausted = false;
+    AtStartOfInput = true;
     LinesRead = 0;
 }
 
@@ -143,14 +144,40 @@ bool TTextFile::Fill()
         Raise("Cannot read file", "File not open for reading");
     if (InputExhausted)
         return false;
+    Begin = 0;
+    End = ReadInto(0);
+    if (AtStartOfInput) {
+        AtStartOfInput = false;
+        DropByteOrderMark();
+        if (Begin == End)
+            return Fill();
+    }
+    return Begin != End;
+}
+
+// Reads what the system gives at offset into the buffer; a read of nothing is the end of the
+// input. Answers the offset after the bytes read.
+std::size_t TTextFile::ReadInto(std::size_t offset)
+{
     std::size_t got = 0;
     std::string reason;
-    if (!OsFile::Read(Input, Buffer.get(), BufferSize, got, reason))
+    if (!OsFile::Read(Input, Buffer.get() + offset, BufferSize - offset, got, reason))
         Raise("Cannot read file", reason);
-    Begin = 0;
-    End = got;
     InputExhausted = got == 0;
-    return got != 0;
+    return offset + got;
+}
+
+// A byte order mark is an editor's note about the encoding, not part of the first line: left
+// there, it would turn that line into something that is not a record. A first read shorter than
+// the mark is completed until the mark can be told apart.
+void TTextFile::DropByteOrderMark()
+{
+    static constexpr char Mark[] = "\xEF\xBB\xBF";
+    constexpr std::size_t MarkSize = sizeof Mark - 1;
+    while (End < MarkSize && !InputExhausted && std::memcmp(Buffer.get(), Mark, End) == 0)
+        End = ReadInto(End);
+    if (End >= MarkSize && std::memcmp(Buffer.get(), Mark, MarkSize) == 0)
+        Begin = MarkSize;
 }
 
 void TTextFile::ReadLn(std::string& line)

@@ -10,10 +10,11 @@
 
 // A text file bound to a path, read or written line by line as 8-bit characters.
 //
-// Reading: a line ends at LF or CR LF and neither belongs to it; any other CR is dropped and does
-// not end the line; a last line without a line end is read whole; lines have no length limit; a
-// Ctrl-Z (0x1A) at the start of a line ends the input. A file open for reading is shared for
-// reading only.
+// Reading: a UTF-8 byte order mark (EF BB BF) at the very start of the file is dropped, and
+// nowhere else; a line ends at LF or CR LF and neither belongs to it; any other CR is dropped and
+// does not end the line; a last line without a line end is read whole; lines have no length
+// limit; a Ctrl-Z (0x1A) at the start of a line ends the input. A file open for reading is shared
+// for reading only.
 //
 // Writing replaces the target safely: lines go to a temporary file that replaces the target only
 // at a successful Close. Every line written ends with CR LF. An output that is abandoned, or
@@ -73,6 +74,8 @@ private:
 
     void AllocateBuffer();
     bool Fill();
+    std::size_t ReadInto(std::size_t offset);
+    void DropByteOrderMark();
     bool TakeWholeLineInBuffer(std::string_view& line);
     void ReadLnAcrossBuffers(std::string& line);
     void Flush();
@@ -89,6 +92,7 @@ private:
     std::size_t Begin = 0; // reading: next unread byte; writing: unused
     std::size_t End = 0;   // reading: end of the bytes read; writing: bytes waiting to be written
     bool InputExhausted = false;
+    bool AtStartOfInput = false; // nothing of the input read yet
     std::int64_t LinesRead = 0;
     std::string LongLine;          // a line that does not lie whole in the buffer, for ReadLn()
     std::uint64_t Written = 0;     // bytes of the output handed to the system

@@ -3,6 +3,7 @@
 // with scripted dialogs.
 #include "app/Main.h"
 
+#include "PeerTools.h"
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
 #include "WindowDriver.h"
@@ -433,7 +434,7 @@ TEST_F(MainWindowTest, AnInputWithoutDataRecordsStillGivesAnOutputAndDone)
     };
     const TRow rows[] = {
         {1, "", ""},
-        {1, ":020000040800F2\r\nnot a record\r\n:00000001FF\r\n", ""},
+        {1, ":020000040800F2\r\n:0400000508000000EF\r\n:00000001FF\r\n", ""},
         {2, "", ":00000001FF\r\n"},
         {2, "S00600004844521B\r\nS9030000FC\r\n", ":00000001FF\r\n"},
     };
@@ -448,6 +449,81 @@ TEST_F(MainWindowTest, AnInputWithoutDataRecordsStillGivesAnOutputAndDone)
         EXPECT_EQ(Script.Calls, std::vector<TDialogCall>{DoneNotice()});
         EXPECT_EQ(ReadBytes(Dir.File("out")), row.Output);
     }
+}
+
+TEST(DoneNoticeTest, SaysDoneThenWhichLinesOfWhichFileWereReadPast)
+{
+    TSkippedLines none;
+    EXPECT_EQ(DoneNotice("fw.hex", none), "Done");
+
+    TSkippedLines one;
+    one.Add(12, [] { return "checksum is 3F, the record says 40"; });
+    EXPECT_EQ(DoneNotice("fw.hex", one), "Done\n\n1 line of \"fw.hex\" was read past:\n"
+                                         "line 12: checksum is 3F, the record says 40");
+
+    TSkippedLines many;
+    for (int line = 1; line <= 250; ++line)
+        many.Add(line * 2, [] { return "not a record"; });
+    EXPECT_EQ(DoneNotice("fw.s19", many),
+              "Done\n\n250 lines of \"fw.s19\" were read past:\n"
+              "line 2: not a record\nline 4: not a record\nline 6: not a record\n"
+              "line 8: not a record\nline 10: not a record\nand 245 more.");
+}
+
+TEST_F(MainWindowTest, ANoticeWithLinesReadPastStillStartsWithDone)
+{
+    struct TRow {
+        int Tag;
+        std::string Input;
+        std::string Output;
+        std::string Notice;
+    };
+    const TRow rows[] = {
+        {1, "\xEF\xBB\xBF:020000040001F9\r\n:01000000AB54\r\n:01000100CD31\r\n:00000001FF\r\n",
+         "S30700010000ABCD7F\r\n", "Done"},
+        {1, ":020000021000EC\r\n:01000000AB54\r\n\xEF\xBB\xBF:01000100CD31\r\n:00000001FF\r\n",
+         "S30600010000AB4D\r\n", "Done\n\n1 line of \"{in}\" was read past:\nline 3: not a record"},
+        {2,
+         "S00600004844521B\r\nS30800001000010203E2\r\n\r\nS30800001000010203E1\r\n"
+         "S4030000FC\r\nS9030000FC\r\n",
+         ":020000040000FA\r\n:03100000010203E7\r\n:00000001FF\r\n",
+         "Done\n\n2 lines of \"{in}\" were read past:\n"
+         "line 2: checksum is E1, the record says E2\nline 5: unknown record type S4"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Input);
+        const std::string input = Dir.File("in");
+        WriteBytes(input, row.Input);
+        std::filesystem::remove(Dir.File("out"));
+        Fill(row.Tag, input, Dir.File("out"));
+        Script.Calls.clear();
+        Script.AcceptNotice();
+        Panel(row.Tag).Convert->Click();
+        std::string notice = row.Notice;
+        if (const auto at = notice.find("{in}"); at != std::string::npos)
+            notice.replace(at, 4, input);
+        EXPECT_EQ(Script.Calls, (std::vector<TDialogCall>{
+                                    {TDialogKind::Notice, nullptr, notice, ApplicationName}}));
+        EXPECT_EQ(ReadBytes(Dir.File("out")), row.Output);
+    }
+}
+
+// The file of a user's report: objcopy writes extended segment address records for an image
+// between 64 KiB and 1 MiB. Both panels give the image srec_cat's family reads from it.
+TEST_F(MainWindowTest, AnObjcopyImageWithSegmentAddressesConvertsBothWays)
+{
+    if (!HavePeerTools())
+        GTEST_SKIP() << "objcopy or srec_cmp is not installed";
+    ASSERT_TRUE(MakeObjcopySegmentImage(Dir.File("t.hex")));
+    Fill(1, Dir.File("t.hex"), Dir.File("t.s19"));
+    Fill(2, Dir.File("t.s19"), Dir.File("back.hex"));
+    Script.AcceptNotice();
+    Script.AcceptNotice();
+    Form.btConvertHex->Click();
+    Form.btConvertSRec->Click();
+    EXPECT_EQ(Script.Calls, (std::vector<TDialogCall>{DoneNotice(), DoneNotice()}));
+    EXPECT_TRUE(SameImage(Dir.File("t.hex"), "-intel", Dir.File("t.s19"), "-motorola"));
+    EXPECT_TRUE(SameImage(Dir.File("t.hex"), "-intel", Dir.File("back.hex"), "-intel"));
 }
 
 TEST_F(MainWindowTest, AConversionErrorNamesFileAndLineAndKeepsTheOutput)

@@ -4,6 +4,7 @@
 #include "core/HexFile.h"
 
 #include "CliRun.h"
+#include "PeerTools.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +177,75 @@ TEST(CommandLineTest, AFailedConversionLeavesTheOutputUntouched)
         EXPECT_EQ(ReadBytes(output), "keep me\r\n");
         EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in", "out"}));
     }
+}
+
+TEST(CommandLineTest, WarnsAboutLinesReadPastAndStillConverts)
+{
+    TTempDir dir;
+    const std::string input = dir.File("fw.hex");
+    std::string text = ReadFixture("sample.hex");
+    const std::size_t secondLine = text.find('\n') + 1;
+    std::string junk;
+    for (int k = 0; k < 12; ++k)
+        junk += k == 5 ? ":00000001FE\r\n" : "junk\r\n";
+    WriteBytes(input, text.insert(secondLine, junk));
+    const TRun run = RunCli(dir, {"hex2srec", input, dir.File("fw.s19")});
+    EXPECT_EQ(run.ExitCode, 0);
+    std::string expected;
+    for (int line = 2; line <= 11; ++line) {
+        expected += "ombrelune-cli: warning: " + input + ":" + std::to_string(line) +
+                    ": line read past: " +
+                    (line == 7 ? "checksum is FF, the record says FE" : "not a record") + "\n";
+    }
+    expected += "ombrelune-cli: warning: " + input + ": 2 more lines read past\n";
+    EXPECT_EQ(run.Err, expected);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(ReadBytes(dir.File("fw.s19")), ReadFixture("sample.hex.s19"));
+}
+
+TEST(CommandLineTest, StrictTurnsALineReadPastIntoAFailureAndWritesNothing)
+{
+    TTempDir dir;
+    const std::string input = dir.File("fw.s19");
+    const std::string output = dir.File("fw.hex");
+    WriteBytes(input, "S00600004844521B\r\nS30800001000010203E2\r\nS4030000FC\r\n"
+                      "S30800001000010203E1\r\n");
+    for (bool existing : {false, true}) {
+        SCOPED_TRACE(existing);
+        if (existing)
+            WriteBytes(output, "keep me\r\n");
+        const TRun run = RunCli(dir, {"--strict", "-f", "srec2hex", input, output});
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err, "ombrelune-cli: " + input +
+                               ":2: line read past: checksum is E1, the record says E2\n");
+        EXPECT_EQ(dir.Entries(), existing ? (std::vector<std::string>{"fw.hex", "fw.s19"})
+                                          : std::vector<std::string>{"fw.s19"});
+    }
+    EXPECT_EQ(ReadBytes(output), "keep me\r\n");
+
+    const TRun clean =
+        RunCli(dir, {"srec2hex", FixturePath("sample.srec"), output, "--force", "--strict"});
+    EXPECT_EQ(clean.ExitCode, 0);
+    EXPECT_EQ(clean.Err, "");
+    EXPECT_EQ(ReadBytes(output), ReadFixture("sample.srec.hex"));
+}
+
+// The file of a user's report: objcopy writes extended segment address records for an image
+// between 64 KiB and 1 MiB. Both directions give the image srec_cat's family reads from it.
+TEST(CommandLineTest, AnObjcopyImageWithSegmentAddressesConvertsBothWays)
+{
+    if (!HavePeerTools())
+        GTEST_SKIP() << "objcopy or srec_cmp is not installed";
+    TTempDir dir;
+    ASSERT_TRUE(MakeObjcopySegmentImage(dir.File("t.hex")));
+    const TRun toSRec = RunCli(dir, {"hex2srec", dir.File("t.hex"), dir.File("t.s19")});
+    EXPECT_EQ(toSRec.ExitCode, 0);
+    EXPECT_EQ(toSRec.Err, "");
+    EXPECT_TRUE(SameImage(dir.File("t.hex"), "-intel", dir.File("t.s19"), "-motorola"));
+    const TRun toHex = RunCli(dir, {"srec2hex", dir.File("t.s19"), dir.File("back.hex")});
+    EXPECT_EQ(toHex.ExitCode, 0);
+    EXPECT_EQ(toHex.Err, "");
+    EXPECT_TRUE(SameImage(dir.File("t.hex"), "-intel", dir.File("back.hex"), "-intel"));
 }
 
 TEST(CommandLineTest, AnOutputThatCannotBeCreatedIsNamed)

@@ -103,6 +103,24 @@ const TLineCase LineCases[] = {
     {"CR LF across the buffer end",
      std::string(TTextFile::BufferSize - 1, 'y') + "\r\nz",
      {std::string(TTextFile::BufferSize - 1, 'y'), "z"}},
+    {"a byte order mark at the start is dropped", "\xEF\xBB\xBF:a\r\nb\n", {":a", "b"}},
+    {"a byte order mark alone", "\xEF\xBB\xBF", {}},
+    {"a byte order mark before a blank line", "\xEF\xBB\xBF\r\nb", {"", "b"}},
+    {"a byte order mark before Ctrl-Z",
+     "\xEF\xBB\xBF\x1A"
+     "a\n",
+     {}},
+    {"a byte order mark elsewhere is kept",
+     "a\n\xEF\xBB\xBF"
+     "b\n\xEF\xBB\xBF\xEF\xBB\xBF",
+     {"a",
+      "\xEF\xBB\xBF"
+      "b",
+      "\xEF\xBB\xBF\xEF\xBB\xBF"}},
+    {"the start of a byte order mark is kept", "\xEF\xBB", {"\xEF\xBB"}},
+    {"a byte order mark, then a line that fills the rest of the buffer",
+     "\xEF\xBB\xBF" + std::string(TTextFile::BufferSize - 3, 'w') + "\nz",
+     {std::string(TTextFile::BufferSize - 3, 'w'), "z"}},
 };
 
 TEST(TextFileReadTest, FollowsTheLineRules)
