@@ -12,7 +12,7 @@
 // Tag 1 is the upper panel (Intel HEX to S-records), tag 2 the lower one (S-records to Intel HEX).
 class TfmMain : public TForm {
 public:
-    explicit TfmMain(QWidget* owner = nullptr);
+    TfmMain();
 
     TGroupBox* GroupBox1;
     TEdit* edInputFileHex;
@@ -31,15 +31,15 @@ public:
     TButton* btOpenSRecFile;
 
     // Sets the caption; runs once the controls are built, before the window is first shown.
-    void FormCreate(QObject* sender);
+    void FormCreate(TObject* sender);
     // Both browse buttons: selects files for the sender's tag. Does nothing unless the sender is
     // a push button.
-    void btOpenFileHexClick(QObject* sender);
+    void btOpenFileHexClick(TObject* sender);
     // Both Convert buttons: converts for the sender's tag. Does nothing unless the sender is a
     // push button.
-    void btConvertHexClick(QObject* sender);
+    void btConvertHexClick(TObject* sender);
     // Both panels: a file dropped on a panel is taken as a confirmed browse would take it.
-    void GroupBoxDropFile(QObject* sender, const std::string& fileName);
+    void GroupBoxDropFile(TObject* sender, const std::string& fileName);
 
     // Lets the user pick the panel's input file; on confirmation fills the panel's input box
     // with it and its output box with the proposed output name. Cancelling changes nothing.

@@ -39,7 +39,7 @@ protected:
             Script.AcceptNotice();
         else
             Script.AnswerMessageBox(IDOK);
-        PanelOf(scene.Direction).Convert->click();
+        PanelOf(scene.Direction).Convert->Click();
         const TDialogCall question = {TDialogKind::MessageBox, &Form,
                                       "File " + scene.Output +
                                           " already exists\rDo you want rewrite it?",

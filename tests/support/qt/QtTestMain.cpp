@@ -4,6 +4,9 @@
 #include "runtime/Signals.h"
 #include "ui/Application.h"
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
