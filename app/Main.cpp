@@ -2,6 +2,8 @@
 
 #include "runtime/FileSystem.h"
 
+#include <algorithm>
+
 TfmMain* fmMain = nullptr;
 
 namespace {
@@ -10,51 +12,51 @@ const char* const ProgramName = "Ombrelune";
 
 } // namespace
 
-TfmMain::TfmMain(QWidget* owner) : TForm(owner)
+TfmMain::TfmMain()
 {
     SetClientSize(455, 392);
 
     GroupBox1 = new TGroupBox(this);
-    GroupBox1->setGeometry(0, 0, 455, 177);
+    GroupBox1->SetBounds(0, 0, 455, 177);
     GroupBox1->SetCaption("Intel Hex to Motorola SRec");
     Label1 = new TLabel(GroupBox1);
-    Label1->move(16, 24);
+    Label1->SetPosition(16, 24);
     Label1->SetCaption("Input HEX file:");
     Label2 = new TLabel(GroupBox1);
-    Label2->move(16, 80);
+    Label2->SetPosition(16, 80);
     Label2->SetCaption("Output SREC file:");
     edInputFileHex = new TEdit(GroupBox1);
-    edInputFileHex->setGeometry(12, 48, 405, 24);
+    edInputFileHex->SetBounds(12, 48, 405, 24);
     edOutputFileSRec = new TEdit(GroupBox1);
-    edOutputFileSRec->setGeometry(12, 104, 433, 24);
+    edOutputFileSRec->SetBounds(12, 104, 433, 24);
     btConvertHex = new TButton(GroupBox1);
-    btConvertHex->setGeometry(136, 136, 169, 33);
+    btConvertHex->SetBounds(136, 136, 169, 33);
     btConvertHex->SetCaption("Convert");
     btConvertHex->Tag = 1;
     btOpenFileHex = new TButton(GroupBox1);
-    btOpenFileHex->setGeometry(416, 48, 33, 25);
+    btOpenFileHex->SetBounds(416, 48, 33, 25);
     btOpenFileHex->SetCaption("...");
     btOpenFileHex->Tag = 1;
 
     GroupBox2 = new TGroupBox(this);
-    GroupBox2->setGeometry(0, 215, 455, 177);
+    GroupBox2->SetBounds(0, 215, 455, 177);
     GroupBox2->SetCaption("Motorola SRec to Intel Hex");
     Label3 = new TLabel(GroupBox2);
-    Label3->move(16, 24);
+    Label3->SetPosition(16, 24);
     Label3->SetCaption("Input SREC file:");
     Label4 = new TLabel(GroupBox2);
-    Label4->move(16, 80);
+    Label4->SetPosition(16, 80);
     Label4->SetCaption("Output HEX file:");
     edInputFileSRec = new TEdit(GroupBox2);
-    edInputFileSRec->setGeometry(12, 48, 405, 24);
+    edInputFileSRec->SetBounds(12, 48, 405, 24);
     edOutputFileHex = new TEdit(GroupBox2);
-    edOutputFileHex->setGeometry(12, 104, 433, 24);
+    edOutputFileHex->SetBounds(12, 104, 433, 24);
     btConvertSRec = new TButton(GroupBox2);
-    btConvertSRec->setGeometry(136, 136, 169, 33);
+    btConvertSRec->SetBounds(136, 136, 169, 33);
     btConvertSRec->SetCaption("Convert");
     btConvertSRec->Tag = 2;
     btOpenSRecFile = new TButton(GroupBox2);
-    btOpenSRecFile->setGeometry(416, 48, 33, 25);
+    btOpenSRecFile->SetBounds(416, 48, 33, 25);
     btOpenSRecFile->SetCaption("...");
     btOpenSRecFile->Tag = 2;
 
@@ -63,11 +65,11 @@ TfmMain::TfmMain(QWidget* owner) : TForm(owner)
     SetTabOrder({edInputFileHex, edOutputFileSRec, btConvertHex, btOpenFileHex, edInputFileSRec,
                  edOutputFileHex, btConvertSRec, btOpenSRecFile});
 
-    btConvertHex->OnClick = [this](QObject* sender) { btConvertHexClick(sender); };
-    btConvertSRec->OnClick = [this](QObject* sender) { btConvertHexClick(sender); };
-    btOpenFileHex->OnClick = [this](QObject* sender) { btOpenFileHexClick(sender); };
-    btOpenSRecFile->OnClick = [this](QObject* sender) { btOpenFileHexClick(sender); };
-    const auto dropFile = [this](QObject* sender, const std::string& fileName) {
+    btConvertHex->OnClick = [this](TObject* sender) { btConvertHexClick(sender); };
+    btConvertSRec->OnClick = [this](TObject* sender) { btConvertHexClick(sender); };
+    btOpenFileHex->OnClick = [this](TObject* sender) { btOpenFileHexClick(sender); };
+    btOpenSRecFile->OnClick = [this](TObject* sender) { btOpenFileHexClick(sender); };
+    const auto dropFile = [this](TObject* sender, const std::string& fileName) {
         GroupBoxDropFile(sender, fileName);
     };
     GroupBox1->OnDropFile = dropFile;
@@ -81,7 +83,7 @@ TfmMain::TfmMain(QWidget* owner) : TForm(owner)
     FormCreate(this);
 }
 
-void TfmMain::FormCreate(QObject*)
+void TfmMain::FormCreate(TObject*)
 {
     SetCaption(ProgramName);
 }
@@ -93,19 +95,19 @@ const TfmMain::TPanel* TfmMain::PanelOf(int tag) const
     return nullptr;
 }
 
-void TfmMain::btOpenFileHexClick(QObject* sender)
+void TfmMain::btOpenFileHexClick(TObject* sender)
 {
     if (const auto* button = dynamic_cast<TButton*>(sender))
         SelectFiles(button->Tag);
 }
 
-void TfmMain::btConvertHexClick(QObject* sender)
+void TfmMain::btConvertHexClick(TObject* sender)
 {
     if (const auto* button = dynamic_cast<TButton*>(sender))
         Convert(button->Tag);
 }
 
-void TfmMain::GroupBoxDropFile(QObject* sender, const std::string& fileName)
+void TfmMain::GroupBoxDropFile(TObject* sender, const std::string& fileName)
 {
     if (sender == GroupBox1)
         TakeInputFile(Panels[0], fileName);
@@ -145,12 +147,13 @@ void TfmMain::Convert(int tag)
         MessageBox(this, "File " + outputPath + " already exists\rDo you want rewrite it?",
                    ProgramName, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    if (!ConvertFile(panel->Direction, inputPath, outputPath)) {
+    const TConversionResult result = RunConversion(panel->Direction, inputPath, outputPath);
+    if (result.Outcome == TConversionResult::TOutcome::NoInput) {
         MessageBox(this, "Opening file " + inputPath + " is failed", ProgramName,
                    MB_OK | MB_ICONERROR);
         return;
     }
-    ShowMessage("Done");
+    ShowMessage(DoneNotice(inputPath, result.SkippedLines));
 }
 
 std::string MakeOutputName(const std::string& path, const std::string& extension)
@@ -159,4 +162,21 @@ std::string MakeOutputName(const std::string& path, const std::string& extension
     if (fullStop == std::string::npos)
         return extension;
     return path.substr(0, fullStop + 1) + extension;
+}
+
+std::string DoneNotice(const std::string& inputPath, const TSkippedLines& skipped)
+{
+    if (skipped.Empty())
+        return "Done";
+    const std::int64_t count = skipped.Count();
+    std::string text = "Done\n\n" + std::to_string(count) + (count == 1 ? " line" : " lines") +
+                       " of \"" + inputPath + (count == 1 ? "\" was" : "\" were") + " read past:";
+    const auto& kept = skipped.KeptLines();
+    const std::size_t shown = std::min(kept.size(), NoticeSkippedLines);
+    for (std::size_t k = 0; k < shown; ++k)
+        text += "\nline " + std::to_string(kept[k].Line) + ": " + kept[k].Reason;
+    const std::int64_t more = count - static_cast<std::int64_t>(shown);
+    if (more > 0)
+        text += "\nand " + std::to_string(more) + " more.";
+    return text;
 }

@@ -5,13 +5,14 @@
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 
+#include <cstddef>
 #include <string>
 
 // The program's one window. The texts of its four edit boxes are the whole state of the program.
 // Tag 1 is the upper panel (Intel HEX to S-records), tag 2 the lower one (S-records to Intel HEX).
 class TfmMain : public TForm {
 public:
-    explicit TfmMain(QWidget* owner = nullptr);
+    TfmMain();
 
     TGroupBox* GroupBox1;
     TEdit* edInputFileHex;
@@ -30,15 +31,15 @@ public:
     TButton* btOpenSRecFile;
 
     // Sets the caption; runs once the controls are built, before the window is first shown.
-    void FormCreate(QObject* sender);
+    void FormCreate(TObject* sender);
     // Both browse buttons: selects files for the sender's tag. Does nothing unless the sender is
     // a push button.
-    void btOpenFileHexClick(QObject* sender);
+    void btOpenFileHexClick(TObject* sender);
     // Both Convert buttons: converts for the sender's tag. Does nothing unless the sender is a
     // push button.
-    void btConvertHexClick(QObject* sender);
+    void btConvertHexClick(TObject* sender);
     // Both panels: a file dropped on a panel is taken as a confirmed browse would take it.
-    void GroupBoxDropFile(QObject* sender, const std::string& fileName);
+    void GroupBoxDropFile(TObject* sender, const std::string& fileName);
 
     // Lets the user pick the panel's input file; on confirmation fills the panel's input box
     // with it and its output box with the proposed output name. Cancelling changes nothing.
@@ -69,3 +70,11 @@ extern TfmMain* fmMain;
 // The proposed output path: path up to and including its last full stop, folder names
 // included, followed by extension; extension alone when path has no full stop.
 std::string MakeOutputName(const std::string& path, const std::string& extension);
+
+// The most lines read past that the notice names one by one.
+inline constexpr std::size_t NoticeSkippedLines = 5;
+
+// The notice that ends a conversion: "Done" alone when no line of the input was read past.
+// Otherwise "Done", a blank line, how many lines of which file were read past, and the first
+// NoticeSkippedLines of them, each with its line number and reason, then how many more there are.
+std::string DoneNotice(const std::string& inputPath, const TSkippedLines& skipped);

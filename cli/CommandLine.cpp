@@ -1,9 +1,14 @@
 #include "cli/CommandLine.h"
 
+#include "cli/Inspect.h"
 #include "core/Conversion.h"
+#include "core/HexFile.h"
+#include "core/S3File.h"
 #include "runtime/Exception.h"
 #include "runtime/FileSystem.h"
 
+#include <charconv>
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -11,30 +16,65 @@
 namespace {
 
 constexpr const char* Usage =
-    "Usage: ombrelune-cli [-f] hex2srec INPUT OUTPUT\n"
-    "       ombrelune-cli [-f] srec2hex INPUT OUTPUT\n"
-    "Converts a firmware memory image between Intel HEX and Motorola S-records.\n"
+    "Usage: ombrelune-cli [-f] [--record-size N] hex2srec INPUT OUTPUT\n"
+    "       ombrelune-cli [-f] [--record-size N] srec2hex INPUT OUTPUT\n"
+    "       ombrelune-cli info [--json] FILE\n"
+    "       ombrelune-cli compare A B\n"
+    "       ombrelune-cli --help | --version\n"
+    "Converts a firmware memory image between Intel HEX and Motorola S-records, tells what a\n"
+    "file holds, and compares the images of two files.\n"
     "\n"
-    "  hex2srec     read Intel HEX from INPUT, write S3 records to OUTPUT\n"
-    "  srec2hex     read S1, S2 and S3 records from INPUT, write Intel HEX to OUTPUT\n"
-    "  -f, --force  replace OUTPUT if it exists\n"
-    "  -h, --help   show this help and exit\n"
-    "  --version    show the version and exit\n"
+    "Commands:\n"
+    "  hex2srec INPUT OUTPUT  read Intel HEX from INPUT, write S3 records to OUTPUT\n"
+    "                           ombrelune-cli hex2srec build/fw.hex build/fw.s19\n"
+    "  srec2hex INPUT OUTPUT  read S1, S2 and S3 records from INPUT, write Intel HEX to OUTPUT\n"
+    "                           ombrelune-cli srec2hex build/fw.s19 build/fw.hex\n"
+    "  info FILE              the format, the records of each type, the data bytes, the address\n"
+    "                         ranges, overlaps and start addresses of FILE, one fact a line\n"
+    "                           ombrelune-cli info build/fw.hex\n"
+    "  compare A B            whether A and B (each in either format) put the same byte at\n"
+    "                         every address; a later record overrides an earlier one\n"
+    "                           ombrelune-cli compare build/fw.hex build/fw.s19\n"
+    "\n"
+    "Options:\n"
+    "  -f, --force            replace OUTPUT if it exists\n"
+    "                           ombrelune-cli -f hex2srec fw.hex fw.s19\n"
+    "  --strict               fail, writing nothing, when a line of INPUT is read past\n"
+    "                           ombrelune-cli --strict hex2srec fw.hex fw.s19\n"
+    "  --record-size N        data bytes per written record, default 128: 1 to 250 for\n"
+    "                         hex2srec, 1 to 255 for srec2hex. Many bootloaders accept no more\n"
+    "                         than 16 or 32.\n"
+    "                           ombrelune-cli --record-size 16 srec2hex fw.s19 fw.hex\n"
+    "  --json                 info: the same facts as one JSON object\n"
+    "                           ombrelune-cli info --json fw.hex\n"
+    "  -h, --help             show this help and exit\n"
+    "                           ombrelune-cli --help\n"
+    "  --version              show the version and exit\n"
+    "                           ombrelune-cli --version\n"
+    "  --                     end of the options, for file names that start with '-'\n"
+    "                           ombrelune-cli hex2srec -- -fw.hex fw.s19\n"
+    "  -                      as INPUT: read standard input; as OUTPUT: write standard output\n"
+    "                           ombrelune-cli hex2srec - - < fw.hex > fw.s19\n"
     "\n"
     "The whole INPUT is read before OUTPUT is written, and OUTPUT is replaced only when the\n"
-    "conversion succeeds. Nothing is printed on success.\n"
-    "Exit status: 0 done, 1 the conversion failed (nothing replaced), 2 usage error.\n"
-    "\n"
-    "Example:\n"
-    "  ombrelune-cli hex2srec build/fw.hex build/fw.s19\n";
+    "conversion succeeds. A line of INPUT that is not a record the reader can use is read past:\n"
+    "the conversion goes on and warns about it on standard error (blank lines and S0 header\n"
+    "lines are read past silently). Otherwise nothing is printed on success.\n"
+    "Exit status: 0 done (compare: the same image), 1 the conversion or info failed (compare:\n"
+    "the images differ), 2 a usage error (compare: also a file that cannot be read).\n";
+
+// Stands for standard input as INPUT and for standard output as OUTPUT.
+constexpr std::string_view StandardStream = "-";
 
 // What the arguments ask for.
 struct TRequest {
-    enum class TAction { Convert, Help, Version } Action = TAction::Convert;
+    enum class TAction { Convert, Info, Compare, Help, Version } Action = TAction::Convert;
     TDirection Direction = TDirection::HexToSRec;
-    std::string InputPath;
-    std::string OutputPath;
+    std::vector<std::string> Files;
     bool Force = false;
+    std::optional<std::string> RecordSize; // as given
+    bool Json = false;
+    bool Strict = false;
 };
 
 // The reason the arguments were refused, told in one line.
@@ -42,24 +82,90 @@ struct TUsageError {
     std::string Message;
 };
 
-std::optional<TDirection> DirectionNamed(std::string_view command)
+struct TCommand {
+    std::string_view Name;
+    TRequest::TAction Action;
+    TDirection Direction;
+    std::size_t FileCount;
+    const char* FileNames; // for "missing ..." messages
+};
+
+constexpr TCommand Commands[] = {
+    {"hex2srec", TRequest::TAction::Convert, TDirection::HexToSRec, 2, "INPUT and OUTPUT"},
+    {"srec2hex", TRequest::TAction::Convert, TDirection::SRecToHex, 2, "INPUT and OUTPUT"},
+    {"info", TRequest::TAction::Info, TDirection::HexToSRec, 1, "FILE"},
+    {"compare", TRequest::TAction::Compare, TDirection::HexToSRec, 2, "A and B"},
+};
+
+const TCommand* CommandNamed(std::string_view name)
 {
-    if (command == "hex2srec")
-        return TDirection::HexToSRec;
-    if (command == "srec2hex")
-        return TDirection::SRecToHex;
-    return std::nullopt;
+    for (const TCommand& command : Commands) {
+        if (command.Name == name)
+            return &command;
+    }
+    return nullptr;
 }
 
-// Options may stand anywhere; "--" ends them, so that a file name may start with "-".
-// --help and --version win over everything else.
+// "missing OUTPUT", "missing INPUT and OUTPUT", "missing B", ...
+std::string MissingFiles(const TCommand& command, std::size_t given)
+{
+    const std::string names = command.FileNames;
+    if (given == 0)
+        return "missing " + names;
+    return "missing " + names.substr(names.rfind(' ') + 1);
+}
+
+// An option that takes a value: "--name VALUE" or "--name=VALUE". Answers whether argument is
+// the option; the value is taken from the next argument when needed.
+bool TakeValueOption(std::string_view name, const std::vector<std::string>& arguments,
+                     std::size_t& index, std::optional<std::string>& value)
+{
+    const std::string& argument = arguments[index];
+    if (argument == name) {
+        if (index + 1 >= arguments.size())
+            throw TUsageError{"option '" + std::string(name) + "' needs a value"};
+        value = arguments[++index];
+        return true;
+    }
+    if (argument.size() > name.size() && argument.starts_with(name) &&
+        argument[name.size()] == '=') {
+        value = argument.substr(name.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+// Checks that the options given fit the command.
+void CheckOptions(const TRequest& request)
+{
+    const bool converts = request.Action == TRequest::TAction::Convert;
+    if (!converts && request.Force)
+        throw TUsageError{"option '--force' is for hex2srec and srec2hex only"};
+    if (!converts && request.RecordSize)
+        throw TUsageError{"option '--record-size' is for hex2srec and srec2hex only"};
+    if (!converts && request.Strict)
+        throw TUsageError{"option '--strict' is for hex2srec and srec2hex only"};
+    if (request.Action != TRequest::TAction::Info && request.Json)
+        throw TUsageError{"option '--json' is for info only"};
+    if (!converts) {
+        for (const std::string& file : request.Files) {
+            if (file == StandardStream)
+                throw TUsageError{"info and compare read files only, not standard input"};
+        }
+    }
+}
+
+// Options may stand anywhere; "--" ends them, so that a file name may start with "-", and "-"
+// alone is a file name. --help and --version win over everything else.
 TRequest ParseArguments(const std::vector<std::string>& arguments)
 {
     TRequest request;
     std::vector<std::string> operands;
     bool optionsEnded = false;
+    bool versionAsked = false;
     std::optional<TUsageError> firstError;
-    for (const std::string& argument : arguments) {
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
         if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
             operands.push_back(argument);
         } else if (argument == "--") {
@@ -68,35 +174,132 @@ TRequest ParseArguments(const std::vector<std::string>& arguments)
             request.Action = TRequest::TAction::Help;
             return request;
         } else if (argument == "--version") {
-            request.Action = TRequest::TAction::Version;
+            versionAsked = true;
         } else if (argument == "-f" || argument == "--force") {
             request.Force = true;
+        } else if (argument == "--json") {
+            request.Json = true;
+        } else if (TakeValueOption("--record-size", arguments, index, request.RecordSize)) {
+        } else if (argument == "--strict") {
+            request.Strict = true;
         } else if (!firstError) {
             firstError = TUsageError{"unknown option '" + argument + "'"};
         }
     }
-    if (request.Action == TRequest::TAction::Version)
+    if (versionAsked) {
+        request.Action = TRequest::TAction::Version;
         return request;
+    }
     if (firstError)
         throw *firstError;
     if (operands.empty())
-        throw TUsageError{"missing command: hex2srec or srec2hex"};
-    const auto direction = DirectionNamed(operands[0]);
-    if (!direction)
-        throw TUsageError{"unknown command '" + operands[0] + "': use hex2srec or srec2hex"};
-    if (operands.size() < 3)
-        throw TUsageError{operands.size() == 2 ? "missing OUTPUT" : "missing INPUT and OUTPUT"};
-    if (operands.size() > 3)
-        throw TUsageError{"unexpected argument '" + operands[3] + "'"};
-    if (operands[1].empty() || operands[2].empty())
-        throw TUsageError{"a file name must not be empty"};
-    request.Direction = *direction;
-    request.InputPath = operands[1];
-    request.OutputPath = operands[2];
+        throw TUsageError{"missing command: hex2srec, srec2hex, info or compare"};
+    const TCommand* command = CommandNamed(operands[0]);
+    if (!command)
+        throw TUsageError{"unknown command '" + operands[0] +
+                          "': use hex2srec, srec2hex, info or compare"};
+    request.Action = command->Action;
+    request.Direction = command->Direction;
+    request.Files.assign(operands.begin() + 1, operands.end());
+    if (request.Files.size() < command->FileCount)
+        throw TUsageError{MissingFiles(*command, request.Files.size())};
+    if (request.Files.size() > command->FileCount)
+        throw TUsageError{"unexpected argument '" + request.Files[command->FileCount] + "'"};
+    for (const std::string& file : request.Files) {
+        if (file.empty())
+            throw TUsageError{"a file name must not be empty"};
+    }
+    CheckOptions(request);
     return request;
 }
 
-// Where a conversion error happened, "file:line: ", as far as it is known.
+// The record size asked for, checked against what the direction's writer can hold.
+std::int32_t RecordSizeOf(const TRequest& request)
+{
+    if (!request.RecordSize)
+        return RecordDataSize;
+    const bool writesHex = request.Direction == TDirection::SRecToHex;
+    const std::int32_t largest = writesHex ? THexFile::MaxRecordSize : TS3File::MaxRecordSize;
+    const std::string& text = *request.RecordSize;
+    std::int32_t size = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || size < 1 ||
+        size > largest)
+        throw TUsageError{"--record-size must be a number from 1 to " + std::to_string(largest) +
+                          (writesHex ? " for srec2hex (Intel HEX records)"
+                                     : " for hex2srec (S3 records)") +
+                          ", not '" + text + "'"};
+    return size;
+}
+
+// The checks of the window's conversion, in its order: the input must exist; an existing output
+// is replaced only when forced (there is no one to ask); then the one conversion sequence, which
+// loads the whole input before it starts the output and replaces the output only at the end.
+// Standard input and output need neither check.
+int Convert(const TRequest& request, std::ostream& err)
+{
+    const std::string& inputPath = request.Files[0];
+    const std::string& outputPath = request.Files[1];
+    TConversionOptions options;
+    options.RecordSize = RecordSizeOf(request);
+    options.InputIsStandard = inputPath == StandardStream;
+    options.OutputIsStandard = outputPath == StandardStream;
+    if (!options.InputIsStandard && !FileExists(inputPath))
+        return Fail(err, inputPath + ": no such input file");
+    if (!options.OutputIsStandard && !request.Force && FileExists(outputPath))
+        return Fail(err, outputPath + ": output file exists; use --force to replace it");
+    options.SkippedLinePolicy =
+        request.Strict ? TSkippedLinePolicy::Refuse : TSkippedLinePolicy::Report;
+    TConversionResult result;
+    try {
+        result = RunConversion(request.Direction, inputPath, outputPath, options);
+    } catch (const EConvertError& error) {
+        return Fail(err, PlaceOf(error) + error.Message);
+    } catch (const std::exception& error) {
+        // An EInOutError already names the operation and the path.
+        return Fail(err, error.what());
+    }
+    const std::string inputName = options.InputIsStandard ? "standard input" : inputPath;
+    switch (result.Outcome) {
+    case TConversionResult::TOutcome::NoInput:
+        return Fail(err, inputPath + ": no such input file");
+    case TConversionResult::TOutcome::Refused:
+        return Fail(err, DescribeSkippedLine(inputName, result.SkippedLines.KeptLines().front()));
+    case TConversionResult::TOutcome::Done:
+        break;
+    }
+    WriteSkippedLineWarnings(err, inputName, result.SkippedLines);
+    return ExitDone;
+}
+
+// Help and the version are all that their run gives: when they cannot be written (standard output
+// a pipe nobody reads, a full disk), the run fails instead of ending as done with nothing shown.
+int Show(std::ostream& out, std::ostream& err)
+{
+    if (out.flush())
+        return ExitDone;
+    return Fail(err, "Cannot write standard output");
+}
+
+int Run(const TRequest& request, std::ostream& out, std::ostream& err)
+{
+    switch (request.Action) {
+    case TRequest::TAction::Help:
+        return Show(out << Usage, err);
+    case TRequest::TAction::Version:
+        return Show(out << ProgramName << ' ' << OMBRELUNE_VERSION << '\n', err);
+    case TRequest::TAction::Convert:
+        return Convert(request, err);
+    case TRequest::TAction::Info:
+        return ShowInfo(request.Files[0], request.Json, out, err);
+    case TRequest::TAction::Compare:
+        return CompareFiles(request.Files[0], request.Files[1], out, err);
+    }
+    return ExitDone;
+}
+
+} // namespace
+
 std::string PlaceOf(const EConvertError& error)
 {
     std::string place;
@@ -107,52 +310,36 @@ std::string PlaceOf(const EConvertError& error)
     return place.empty() ? place : place + " ";
 }
 
-int Fail(std::ostream& err, const std::string& message, int exitCode = ExitFailed)
+int Fail(std::ostream& err, const std::string& message, int exitCode)
 {
     err << ProgramName << ": " << message << '\n';
     return exitCode;
 }
 
-// The checks of the window's conversion, in its order: the input must exist; an existing output
-// is replaced only when forced (there is no one to ask); then the one conversion sequence, which
-// loads the whole input before it starts the output and replaces the output only at the end.
-int Convert(const TRequest& request, std::ostream& err)
+std::string DescribeSkippedLine(const std::string& inputPath, const TSkippedLine& skipped)
 {
-    if (!FileExists(request.InputPath))
-        return Fail(err, request.InputPath + ": no such input file");
-    if (!request.Force && FileExists(request.OutputPath))
-        return Fail(err, request.OutputPath + ": output file exists; use --force to replace it");
-    try {
-        if (!ConvertFile(request.Direction, request.InputPath, request.OutputPath))
-            return Fail(err, request.InputPath + ": no such input file");
-    } catch (const EConvertError& error) {
-        return Fail(err, PlaceOf(error) + error.Message);
-    } catch (const std::exception& error) {
-        // An EInOutError already names the operation and the path.
-        return Fail(err, error.what());
-    }
-    return ExitDone;
+    return inputPath + ":" + std::to_string(skipped.Line) + ": line read past: " + skipped.Reason;
 }
 
-} // namespace
+void WriteSkippedLineWarnings(std::ostream& err, const std::string& inputPath,
+                              const TSkippedLines& skipped)
+{
+    const auto& kept = skipped.KeptLines();
+    const std::size_t shown = std::min(kept.size(), MaxSkippedLineWarnings);
+    for (std::size_t k = 0; k < shown; ++k)
+        err << ProgramName << ": warning: " << DescribeSkippedLine(inputPath, kept[k]) << '\n';
+    const std::int64_t more = skipped.Count() - static_cast<std::int64_t>(shown);
+    if (more > 0) {
+        err << ProgramName << ": warning: " << inputPath << ": " << more << " more line"
+            << (more == 1 ? "" : "s") << " read past\n";
+    }
+}
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
-    TRequest request;
     try {
-        request = ParseArguments(arguments);
+        return Run(ParseArguments(arguments), out, err);
     } catch (const TUsageError& error) {
         return Fail(err, error.Message + " (see '" + ProgramName + " --help')", ExitUsage);
     }
-    switch (request.Action) {
-    case TRequest::TAction::Help:
-        out << Usage;
-        return ExitDone;
-    case TRequest::TAction::Version:
-        out << ProgramName << ' ' << OMBRELUNE_VERSION << '\n';
-        return ExitDone;
-    case TRequest::TAction::Convert:
-        break;
-    }
-    return Convert(request, err);
 }

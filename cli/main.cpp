@@ -1,5 +1,6 @@
 // Entry of ombrelune-cli.
 #include "cli/CommandLine.h"
+#include "runtime/Signals.h"
 
 #include <iostream>
 
@@ -37,5 +38,6 @@ std::vector<std::string> ProgramArguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    IgnoreWriteSignals();
     return RunCommandLine(ProgramArguments(argc, argv), std::cout, std::cerr);
 }

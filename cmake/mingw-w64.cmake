@@ -18,14 +18,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The compiler's own libraries are linked in, so an executable runs without MinGW DLLs beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
-# Executables built here run under Wine, in a prefix of their own inside the build folder, with
-# Wine's diagnostics silenced and its offers to install Mono and Gecko turned off. Wine gives files
+# Executables built here run under Wine, in a prefix of their own inside the build folder (made by
+# scripts/wine-prefix.sh), with Wine's diagnostics silenced, its offers to install Mono and Gecko
+# turned off, and no X server: windows and dialogs run on Wine's null display driver. Wine gives files
 # their Linux names, and reads its arguments, in the locale's encoding: a UTF-8 locale carries
 # every name.
 find_program(OMBRELUNE_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 if(OMBRELUNE_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR
-      env LC_ALL=C.UTF-8 WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all
+      env -u DISPLAY LC_ALL=C.UTF-8 WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all
       WINEDLLOVERRIDES=mscoree,mshtml= ${OMBRELUNE_WINE})
 endif()
 # Tests are listed when CTest runs, not after each link, so that building needs no Wine.

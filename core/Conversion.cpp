@@ -3,28 +3,51 @@
 #include "core/HexFile.h"
 #include "core/S3File.h"
 
+#include <utility>
+
 namespace {
 
 template <typename TReader, typename TWriter>
-bool Convert(const std::string& inputPath, const std::string& outputPath)
+TConversionResult Convert(const std::string& inputPath, const std::string& outputPath,
+                          const TConversionOptions& options)
 {
+    TConversionResult result;
     TReader reader(inputPath);
+    if (options.InputIsStandard)
+        reader.UseStandardStreams();
     if (!reader.Open())
-        return false;
+        return result;
+    result.SkippedLines = std::move(reader.SkippedLines);
+    if (options.SkippedLinePolicy == TSkippedLinePolicy::Refuse && !result.SkippedLines.Empty()) {
+        result.Outcome = TConversionResult::TOutcome::Refused;
+        return result;
+    }
     TWriter writer(outputPath);
+    if (options.OutputIsStandard)
+        writer.UseStandardStreams();
+    writer.RecordSize = options.RecordSize;
     writer.Rewrite();
     const std::int32_t pageCount = reader.PageCount();
     for (std::int32_t index = 0; index < pageCount; ++index)
         writer.WritePage(*reader.GetPage(index));
     writer.Close();
-    return true;
+    result.Outcome = TConversionResult::TOutcome::Done;
+    return result;
 }
 
 } // namespace
 
-bool ConvertFile(TDirection direction, const std::string& inputPath, const std::string& outputPath)
+TConversionResult RunConversion(TDirection direction, const std::string& inputPath,
+                                const std::string& outputPath, const TConversionOptions& options)
 {
     if (direction == TDirection::HexToSRec)
-        return Convert<THexFile, TS3File>(inputPath, outputPath);
-    return Convert<TS3File, THexFile>(inputPath, outputPath);
+        return Convert<THexFile, TS3File>(inputPath, outputPath, options);
+    return Convert<TS3File, THexFile>(inputPath, outputPath, options);
+}
+
+bool ConvertFile(TDirection direction, const std::string& inputPath, const std::string& outputPath,
+                 const TConversionOptions& options)
+{
+    return RunConversion(direction, inputPath, outputPath, options).Outcome ==
+           TConversionResult::TOutcome::Done;
 }

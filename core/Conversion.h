@@ -1,16 +1,59 @@
 // The one conversion sequence, shared by every front end.
 #pragma once
 
+#include "core/SingleRecord.h"
+#include "core/SkippedLines.h"
+
+#include <cstdint>
 #include <string>
 
 // 1: Intel HEX to S-records; 2: S-records to Intel HEX.
 enum class TDirection { HexToSRec = 1, SRecToHex = 2 };
 
+// What a conversion does when its reader read lines past.
+enum class TSkippedLinePolicy {
+    Report, // converts all the same; the lines are reported
+    Refuse, // stops before the output is started
+};
+
+// How a conversion ended, and what its reader found in the input.
+struct TConversionResult {
+    enum class TOutcome {
+        Done,    // the output is written and closed
+        NoInput, // no input file existed when it was opened; nothing written
+        Refused, // lines were read past under TSkippedLinePolicy::Refuse; nothing written
+    };
+    TOutcome Outcome = TOutcome::NoInput;
+    // Every line of the input the reader read past, also when the output was written.
+    TSkippedLines SkippedLines;
+};
+
+// What a front end may choose beyond the two files. The defaults are the window's conversion.
+struct TConversionOptions {
+    // Data bytes per written record: 1 to THexFile::MaxRecordSize for Intel HEX, 1 to
+    // TS3File::MaxRecordSize for S-records.
+    std::int32_t RecordSize = RecordDataSize;
+    // Read the process's standard input instead of the input path; the path only names it.
+    bool InputIsStandard = false;
+    // Write the process's standard output instead of the output path: nothing is replaced.
+    bool OutputIsStandard = false;
+    // What to do when the reader read lines past.
+    TSkippedLinePolicy SkippedLinePolicy = TSkippedLinePolicy::Report;
+};
+
 // Loads the whole input with the direction's reader, then writes every page, in the order the
 // reader built them, with the direction's writer, and closes the output. The writer is released
-// before the reader. Answers false, with nothing written, when no input file exists when it is
-// opened. Input/output and conversion failures pass as exceptions; the output is then abandoned
+// before the reader. Nothing is written when no input file exists when it is opened, nor under
+// TSkippedLinePolicy::Refuse when the reader read any line past: an existing output then stays
+// as it was. Input/output and conversion failures pass as exceptions; the output is then abandoned
 // and any file that was there stays as it was. The input is closed last, as the reader is
 // released; a failure to close it is not reported, since the whole input was read and nothing of
 // it is written back: the output is complete.
-bool ConvertFile(TDirection direction, const std::string& inputPath, const std::string& outputPath);
+TConversionResult RunConversion(TDirection direction, const std::string& inputPath,
+                                const std::string& outputPath,
+                                const TConversionOptions& options = {});
+
+// RunConversion with lines read past reported and not looked at: true when the output is
+// written, false when no input file exists.
+bool ConvertFile(TDirection direction, const std::string& inputPath, const std::string& outputPath,
+                 const TConversionOptions& options = {});

@@ -1,6 +1,7 @@
 #include "core/HexFile.h"
 
 #include "core/RecordChunks.h"
+#include "runtime/Convert.h"
 #include "runtime/FileSystem.h"
 #include "runtime/HexCodec.h"
 
@@ -11,7 +12,39 @@ namespace {
 
 constexpr std::int32_t DataRecord = 0;
 constexpr std::int32_t EndOfFileRecord = 1;
+constexpr std::int32_t ExtendedSegmentAddressRecord = 2;
+constexpr std::int32_t StartSegmentAddressRecord = 3;
 constexpr std::int32_t ExtendedLinearAddressRecord = 4;
+constexpr std::int32_t StartLinearAddressRecord = 5;
+
+bool IsAddressRecord(std::int32_t recType)
+{
+    return recType == ExtendedSegmentAddressRecord || recType == ExtendedLinearAddressRecord;
+}
+
+bool IsStartAddressRecord(std::int32_t recType)
+{
+    return recType == StartSegmentAddressRecord || recType == StartLinearAddressRecord;
+}
+
+// The address extension an address record of at least two data bytes sets: a segment base times
+// 16, or the upper 16 address bits.
+std::uint32_t AddressExtension(std::int32_t recType, const std::uint8_t* data)
+{
+    const std::uint32_t value = data[0] * 256u + data[1];
+    return recType == ExtendedSegmentAddressRecord ? value << 4 : value << 16;
+}
+
+bool IsStartRecord(const THexRec& record)
+{
+    return IsStartAddressRecord(record.RecType) && record.Count == 4;
+}
+
+std::uint32_t BigEndian32(const std::uint8_t* bytes)
+{
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+           (std::uint32_t{bytes[2]} << 8) | bytes[3];
+}
 
 // Writes the record's line at out, which has room for THexFile::MaxLineLength characters;
 // answers the end of the line.
@@ -98,7 +131,7 @@ THexFile::~THexFile()
 
 bool THexFile::Open()
 {
-    if (!FileExists(FileName))
+    if (!File.IsStandard() && !FileExists(FileName))
         return false;
     File.Reset();
     Mode = 1;
@@ -106,26 +139,42 @@ bool THexFile::Open()
     return true;
 }
 
-// Extended linear address records of fewer than two data bytes are passed over like a rejected
-// line: their upper address would come from bytes an earlier line left in the record.
+// Address records of fewer than two data bytes are passed over like a rejected line: their
+// extension would come from bytes an earlier line left in the record.
 void THexFile::Load()
 {
     TPageAssembler assembler(Pages, PageSize);
     assembler.Start();
+    SkippedLines.Clear();
     THexRec record;
+    RecordCounts = {};
+    StartRecords.clear();
     while (!File.Eof()) {
-        if (!record.Parse(File.ReadLn()))
+        const std::string_view line = File.ReadLn();
+        if (!record.Parse(line)) {
+            if (!IsBlankLine(line))
+                NoteSkipped(line);
             continue;
+        }
+        ++RecordCounts[static_cast<std::size_t>(record.RecType)];
         if (record.RecType == DataRecord) {
             assembler.Feed(record.Address, record.Count, record.Data);
-        } else if (record.RecType == ExtendedLinearAddressRecord && record.Count >= 2) {
-            const std::uint32_t upper = record.Data[0] * 256u + record.Data[1];
-            assembler.ChangeExtension(upper << 16);
         } else if (record.RecType == EndOfFileRecord) {
             break;
+        } else if (IsAddressRecord(record.RecType) && record.Count >= 2) {
+            assembler.ChangeExtension(AddressExtension(record.RecType, record.Data));
+        } else if (IsStartRecord(record)) {
+            StartRecords.push_back({record.RecType, BigEndian32(record.Data)});
+        } else if (!IsStartAddressRecord(record.RecType)) {
+            NoteSkipped(line);
         }
     }
     assembler.Finish();
+}
+
+void THexFile::NoteSkipped(std::string_view line)
+{
+    SkippedLines.Add(File.LineNumber(), [line] { return HexLineSkipReason(line); });
 }
 
 bool THexFile::Rewrite()
@@ -141,7 +190,7 @@ bool THexFile::WritePage(const TMemPage& page)
     if (Mode != 2)
         return false;
     THexRec record;
-    ForEachRecordChunk(page,
+    ForEachRecordChunk(page, RecordSize,
                        [&](std::uint32_t address, const std::uint8_t* data, std::int32_t count) {
                            const auto upper = static_cast<std::int32_t>(address >> 16);
                            if (upper != LastUpper) {
@@ -186,4 +235,39 @@ void THexFile::WriteRecord(const THexRec& record)
     char line[MaxLineLength];
     File.WriteLn(
         std::string_view(line, static_cast<std::size_t>(FormatLineAt(record, line) - line)));
+}
+
+// Goes through the checks one by one, in the order a reader of the line would make them, to name
+// the first that fails; the loader's parse makes the same checks in one quick pass.
+std::string HexLineSkipReason(std::string_view line)
+{
+    if (IsBlankLine(line))
+        return {};
+    if (line[0] != ':')
+        return SkipReason::NotARecord;
+    if (line.size() < 11)
+        return SkipReason::TooShort;
+    const auto notDigit =
+        std::find_if(line.begin() + 1, line.end(), [](char c) { return HexDigitValue(c) < 0; });
+    if (notDigit != line.end())
+        return SkipReason::NotAHexDigit(static_cast<std::size_t>(notDigit - line.begin()) + 1);
+    std::uint8_t bytes[4 + 255 + 1]; // count, load offset, type, data, checksum
+    DecodeHexPairs(line.data() + 1, 1, bytes);
+    const std::size_t count = bytes[0];
+    if (1 + 2 * (4 + count + 1) > line.size())
+        return SkipReason::LengthMismatch;
+    const std::uint32_t sum =
+        static_cast<std::uint32_t>(DecodeHexPairs(line.data() + 1, 4 + count, bytes));
+    DecodeHexPairs(line.data() + 1 + 2 * (4 + count), 1, bytes + 4 + count);
+    const unsigned computed = (256 - sum % 256) % 256;
+    const unsigned given = bytes[4 + count];
+    if (computed != given)
+        return SkipReason::Checksum(computed, given);
+    const std::int32_t recType = bytes[3];
+    if (recType == DataRecord || recType == EndOfFileRecord || IsStartAddressRecord(recType))
+        return {};
+    if (IsAddressRecord(recType))
+        return count >= 2 ? std::string()
+                          : "extended address record with fewer than two data bytes";
+    return SkipReason::UnknownType(IntToHex(static_cast<std::uint32_t>(recType), 2));
 }

@@ -1,8 +1,10 @@
-// Intel HEX files: data (00), end-of-file (01) and extended linear address (04) records.
+// Intel HEX files: data (00), end-of-file (01), extended segment address (02) and extended linear
+// address (04) records.
 #pragma once
 
 #include "core/MemPage.h"
 #include "core/SingleRecord.h"
+#include "core/SkippedLines.h"
 #include "runtime/TextFile.h"
 
 #include <cstdint>
@@ -28,6 +30,12 @@ public:
 
 // One Intel HEX file on disk: loads a whole file into its memory image, or writes pages as
 // records after extended linear address records and ends the file with ":00000001FF".
+//
+// A load reads data records at the address extension plus their load offset. An extended linear
+// address record (04) sets the extension to its two data bytes shifted left by 16, an extended
+// segment address record (02) to its two data bytes times 16; either closes the open page first,
+// and whichever came last is in force. Start address records (03, 05) are read past. Lines after
+// the end-of-file record are not read.
 class THexFile {
 public:
     explicit THexFile(std::string fileName);
@@ -38,12 +46,16 @@ public:
     ~THexFile();
 
     // Opens the existing file and loads it; false, with nothing opened, when no file exists.
+    // SkippedLines then reports every line the load read past (see HexLineSkipReason).
     bool Open();
+    // Binds the file to the process's standard streams: Open then reads standard input, and
+    // Rewrite writes standard output. FileName only names the file.
+    void UseStandardStreams() { File.AssignStandardStreams(); }
     std::int32_t PageCount() const { return Pages.Count(); }
     TMemPage* GetPage(std::int32_t index) const { return Pages.GetPage(index); }
     // Starts the output; the target is replaced only by Close. Always true.
     bool Rewrite();
-    // Writes the page's used bytes as records of at most RecordDataSize bytes, each preceded by an
+    // Writes the page's used bytes as records of at most RecordSize bytes, each preceded by an
     // extended linear address record when its upper 16 address bits change. False, with nothing
     // written, unless open for writing.
     bool WritePage(const TMemPage& page);
@@ -52,6 +64,8 @@ public:
     static std::string FormatLine(const THexRec& record);
     // The longest line FormatLine makes: ":", count, offset, type, 256 data bytes and checksum.
     static constexpr std::size_t MaxLineLength = 1 + 2 + 4 + 2 + 2 * 256 + 2;
+    // The most data bytes a written record can hold: its byte count is one byte.
+    static constexpr std::int32_t MaxRecordSize = 255;
 
     std::int32_t LastUpper = -1;
     TTextFile File;
@@ -59,8 +73,24 @@ public:
     std::int32_t Mode = 0;
     TMemPageList Pages;
     const std::int32_t PageSize = PageCapacity;
+    // What the last load read besides the data: its valid records by type, and its start address
+    // records (03 and 05 of four data bytes) in file order.
+    TRecordCounts RecordCounts{};
+    std::vector<TStartRecord> StartRecords;
+    TSkippedLines SkippedLines;
+    // Data bytes per written record, 1 to MaxRecordSize; the last record of a page holds the rest.
+    std::int32_t RecordSize = RecordDataSize;
 
 private:
     void Load();
+    void NoteSkipped(std::string_view line);
     void WriteRecord(const THexRec& record);
 };
+
+// Why an Intel HEX load reads line past, in plain words: "not a record", "too short", "not a
+// hexadecimal digit in column 12", "length does not match the byte count", "checksum is 3F, the
+// record says 40", "unknown record type 06", or an address record without its two data bytes.
+// Empty when the load does not report the line: a record it reads (data, end of file, address
+// records), a start address record, or a blank line (blanks and tabs only). A plain function of
+// the line, so that the line's fate can be told apart from any load.
+std::string HexLineSkipReason(std::string_view line);

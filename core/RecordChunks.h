@@ -8,14 +8,14 @@
 #include <cstdint>
 #include <cstring>
 
-// Calls chunk(address, data, count) for each run of at most RecordDataSize bytes of the page's
-// used bytes, cut from the start of the page. The address is the page's address plus the chunk's
-// position, wrapping modulo 2^32.
+// Calls chunk(address, data, count) for each run of at most recordSize bytes (1 or more) of the
+// page's used bytes, cut from the start of the page. The address is the page's address plus the
+// chunk's position, wrapping modulo 2^32.
 template <typename TChunkHandler>
-void ForEachRecordChunk(const TMemPage& page, TChunkHandler&& chunk)
+void ForEachRecordChunk(const TMemPage& page, std::int32_t recordSize, TChunkHandler&& chunk)
 {
-    for (std::int32_t position = 0; position < page.Used; position += RecordDataSize) {
-        const std::int32_t count = std::min(RecordDataSize, page.Used - position);
+    for (std::int32_t position = 0; position < page.Used; position += recordSize) {
+        const std::int32_t count = std::min(recordSize, page.Used - position);
         chunk(page.Address + static_cast<std::uint32_t>(position), page.Data.get() + position,
               count);
     }

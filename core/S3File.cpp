@@ -25,6 +25,34 @@ bool IsDataRecord(std::int32_t recType)
     return recType >= 1 && recType <= 3;
 }
 
+// S7, S8 and S9 end a block and give the start address.
+bool IsStartRecord(std::int32_t recType)
+{
+    return recType >= 7 && recType <= 9;
+}
+
+// A header (S0) line is rejected by TSRec::Parse but counted as a record when it is well formed:
+// it has the layout of an S1 record. Its length and count rule out the count without room for a
+// checksum, so this never raises.
+bool IsHeaderRecord(std::string_view line)
+{
+    if (line.size() < 2 || line[0] != 'S' || line[1] != '0')
+        return false;
+    std::string asData(line);
+    asData[1] = '1';
+    TSRec record;
+    return record.Parse(asData);
+}
+
+// S4 is the one type the format leaves undefined.
+constexpr std::int32_t UnknownRecordType = 4;
+
+// A header record, whatever it holds: every tool writes one, and nothing in it is data.
+bool IsHeaderLine(std::string_view line)
+{
+    return line.size() >= 2 && (line[0] == 'S' || line[0] == 's') && line[1] == '0';
+}
+
 } // namespace
 
 bool TSRec::Parse(const std::string& line)
@@ -135,7 +163,7 @@ TS3File::~TS3File()
 
 bool TS3File::Open()
 {
-    if (!FileExists(FileName))
+    if (!File.IsStandard() && !FileExists(FileName))
         return false;
     File.Reset();
     Mode = 1;
@@ -148,7 +176,7 @@ void TS3File::Load()
     try {
         LoadRecords();
     } catch (EConvertError& error) {
-        error.FileName = FileName;
+        error.FileName = File.IsStandard() ? File.FileName() : FileName;
         error.Line = File.LineNumber();
         throw;
     }
@@ -159,12 +187,33 @@ void TS3File::LoadRecords()
 {
     TPageAssembler assembler(Pages, PageSize);
     assembler.Start();
+    SkippedLines.Clear();
     TSRec record;
+    RecordCounts = {};
+    StartRecords.clear();
     while (!File.Eof()) {
-        if (record.Parse(File.ReadLn()) && IsDataRecord(record.RecType))
+        const std::string_view line = File.ReadLn();
+        if (!record.Parse(line)) {
+            if (IsHeaderRecord(line))
+                ++RecordCounts[0];
+            else if (!IsBlankLine(line) && !IsHeaderLine(line))
+                NoteSkipped(line);
+            continue;
+        }
+        ++RecordCounts[static_cast<std::size_t>(record.RecType)];
+        if (IsDataRecord(record.RecType))
             assembler.Feed(record.Address, record.Count, record.Data);
+        else if (IsStartRecord(record.RecType))
+            StartRecords.push_back({record.RecType, record.Address});
+        else if (record.RecType == UnknownRecordType)
+            NoteSkipped(line);
     }
     assembler.Finish();
+}
+
+void TS3File::NoteSkipped(std::string_view line)
+{
+    SkippedLines.Add(File.LineNumber(), [line] { return SRecLineSkipReason(line); });
 }
 
 bool TS3File::Rewrite()
@@ -181,7 +230,7 @@ bool TS3File::WritePage(const TMemPage& page)
     TSRec record;
     record.RecType = S3DataRecord;
     ForEachRecordChunk(
-        page, [&](std::uint32_t address, const std::uint8_t* data, std::int32_t count) {
+        page, RecordSize, [&](std::uint32_t address, const std::uint8_t* data, std::int32_t count) {
             record.Address = address;
             record.Count = count;
             CopyChunk(record.Data, data, count);
@@ -198,4 +247,47 @@ void TS3File::Close()
         return;
     File.Close();
     Mode = 0;
+}
+
+// Goes through the checks one by one, in the order a reader of the line would make them, to name
+// the first that fails; the loader's parse makes the same checks in one quick pass.
+std::string SRecLineSkipReason(std::string_view line)
+{
+    if (IsBlankLine(line) || IsHeaderLine(line))
+        return {};
+    if (line[0] != 'S')
+        return SkipReason::NotARecord;
+    if (line.size() < 10)
+        return SkipReason::TooShort;
+    const std::int32_t recType = TypeDigit(line[1]);
+    if (recType == 0) {
+        const bool printable = line[1] > ' ' && line[1] < '\x7F';
+        return printable ? SkipReason::UnknownType(line.substr(0, 2)) : SkipReason::NotARecord;
+    }
+    for (std::size_t column : {3, 4}) {
+        if (HexDigitValue(line[column - 1]) < 0)
+            return SkipReason::NotAHexDigit(column);
+    }
+    const auto count =
+        static_cast<std::size_t>(HexDigitValue(line[2]) * 16 + HexDigitValue(line[3]));
+    if (line.size() != 4 + 2 * count)
+        return SkipReason::LengthMismatch;
+    const auto notDigit =
+        std::find_if(line.begin() + 4, line.end(), [](char c) { return HexDigitValue(c) < 0; });
+    if (notDigit != line.end())
+        return SkipReason::NotAHexDigit(static_cast<std::size_t>(notDigit - line.begin()) + 1);
+    TSRec record;
+    record.RecType = recType;
+    if (count <= static_cast<std::size_t>(record.GetAddressSize()))
+        return {};
+    std::uint8_t bytes[255];
+    const auto sum = static_cast<std::uint32_t>(DecodeHexPairs(line.data() + 4, count - 1, bytes));
+    DecodeHexPairs(line.data() + 2 + 2 * count, 1, bytes);
+    const unsigned computed = 255 - (static_cast<unsigned>(count) + sum) % 256;
+    const unsigned given = bytes[0];
+    if (computed != given)
+        return SkipReason::Checksum(computed, given);
+    if (recType == UnknownRecordType)
+        return SkipReason::UnknownType(line.substr(0, 2));
+    return {};
 }

@@ -3,6 +3,7 @@
 
 #include "core/MemPage.h"
 #include "core/SingleRecord.h"
+#include "core/SkippedLines.h"
 #include "runtime/TextFile.h"
 
 #include <cstdint>
@@ -47,12 +48,16 @@ public:
 
     // Opens the existing file and loads it; false, with nothing opened, when no file exists.
     // A conversion error while loading carries this file's name and the line where it stopped.
+    // SkippedLines then reports every line the load read past (see SRecLineSkipReason).
     bool Open();
+    // Binds the file to the process's standard streams: Open then reads standard input, and
+    // Rewrite writes standard output. FileName only names the file.
+    void UseStandardStreams() { File.AssignStandardStreams(); }
     std::int32_t PageCount() const { return Pages.Count(); }
     TMemPage* GetPage(std::int32_t index) const { return Pages.GetPage(index); }
     // Starts the output; the target is replaced only by Close. Always true.
     bool Rewrite();
-    // Writes the page's used bytes as S3 records of at most RecordDataSize bytes. False, with
+    // Writes the page's used bytes as S3 records of at most RecordSize bytes. False, with
     // nothing written, unless open for writing.
     bool WritePage(const TMemPage& page);
     // Closes the file; writes nothing.
@@ -63,8 +68,28 @@ public:
     std::int32_t Mode = 0;
     TMemPageList Pages;
     const std::int32_t PageSize = PageCapacity;
+    // What the last load read besides the data: its valid records by type (type 0, the header,
+    // included), and its start address records (types 7, 8 and 9) in file order.
+    TRecordCounts RecordCounts{};
+    std::vector<TStartRecord> StartRecords;
+    TSkippedLines SkippedLines;
+    // Data bytes per written record, 1 to MaxRecordSize; the last record of a page holds the rest.
+    std::int32_t RecordSize = RecordDataSize;
+    // The most data bytes an S3 record can hold: its count, one byte, also counts the four
+    // address bytes and the checksum.
+    static constexpr std::int32_t MaxRecordSize = 255 - 4 - 1;
 
 private:
     void Load();
     void LoadRecords();
+    void NoteSkipped(std::string_view line);
 };
+
+// Why an S-record load reads line past, in plain words: "not a record", "too short", "unknown
+// record type S4", "not a hexadecimal digit in column 12", "length does not match the byte count"
+// or "checksum is 3F, the record says 40". Empty when the load does not report the line: a record
+// it reads (data, count and termination records), a header line (starting with S0 or s0), a blank
+// line (blanks and tabs only), or a line whose count leaves no room for its checksum, which stops
+// the load with a conversion error. A plain function of the line, so that the line's fate can be
+// told apart from any load.
+std::string SRecLineSkipReason(std::string_view line);

@@ -1,8 +1,10 @@
 // One record of either text format, with the hex-pair scanner the Intel HEX parse reads it by.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The largest number of data bytes the writers put into one record.
 inline constexpr std::int32_t RecordDataSize = 128;
@@ -33,4 +35,15 @@ public:
     std::uint32_t Address = 0;
     std::int32_t Count = 0;
     std::uint8_t Data[256] = {};
+};
+
+// Valid records read, by record type.
+using TRecordCounts = std::array<std::uint64_t, 256>;
+
+// A record that gives the address where execution starts: Intel HEX types 03 (segment and
+// offset, as CS * 65536 + IP) and 05, S-record types 7, 8 and 9.
+struct TStartRecord {
+    std::int32_t RecType = 0;
+    std::uint32_t Address = 0;
+    bool operator==(const TStartRecord&) const = default;
 };

@@ -1,6 +1,7 @@
 // A whole Intel HEX load: the input's bytes as a file, opened and loaded into a memory image. Every
 // page must keep the page invariants, and the image, page by page in list order, must hold every
-// data byte of the file at its address, in file order.
+// data byte of the file at its address, in file order; the load reports exactly the lines it read
+// past.
 #include "FuzzSupport.h"
 #include "ImageModel.h"
 
@@ -15,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     THexFile file(path);
     Check(file.Open(), "an existing file opens");
     Check(file.Mode == 1, "open for reading after Open");
-    Check(CheckedImage(file.Pages, LineCount(bytes)) == ModelHexImage(bytes),
+    const THexModel model = ModelHexLoad(bytes);
+    Check(CheckedImage(file.Pages, LineCount(bytes)) == model.Image,
           "every data byte at its address, in file order");
+    CheckSkippedLines(file.SkippedLines, model.SkippedLines);
     return 0;
 }

@@ -1,9 +1,10 @@
 // A whole Intel HEX to S-record conversion over arbitrary input bytes, onto an existing output.
 // Reading our own output back with the S-record reader must give the input's image again: the same
-// (address, byte) pairs, page by page in list order. The conversion leaves the output and nothing
-// else beside the input.
+// (address, byte) pairs, page by page in list order. The conversion reports exactly the lines the
+// reader read past, and leaves the output and nothing else beside the input.
 // Helper threads change nothing: one thread and several give the same outcome.
 #include "FuzzSupport.h"
+#include "ImageModel.h"
 
 #include "core/Conversion.h"
 #include "core/HexFile.h"
@@ -24,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(reader.Open(), "the input opens");
         image = CheckedImage(reader.Pages, LineCount(bytes));
     }
-    Check(ConvertFile(TDirection::HexToSRec, input, output), "the conversion runs");
+    const TConversionResult result = RunConversion(TDirection::HexToSRec, input, output);
+    Check(result.Outcome == TConversionResult::TOutcome::Done, "the conversion runs");
+    CheckSkippedLines(result.SkippedLines, ModelHexLoad(bytes).SkippedLines);
     Check(ScratchEntries() == std::vector<std::string>{"in.hex", "out.s19"},
           "no temporary file is left");
     Check(ReadWholeFile(input) == bytes, "the input is unchanged");

@@ -4,6 +4,7 @@
 #include "core/S3File.h"
 #include "runtime/Exception.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -20,6 +21,8 @@ void AppendRecordBytes(TAddressedBytes& image, std::uint32_t address, const TSin
 // inline functions are instrumented for fuzzing.
 std::vector<std::string> ModelLines(std::string_view bytes)
 {
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
     std::vector<std::string> lines;
     const char* next = bytes.data();
     const char* const end = next + bytes.size();
@@ -40,40 +43,80 @@ std::vector<std::string> ModelLines(std::string_view bytes)
     return lines;
 }
 
-TAddressedBytes ModelHexImage(std::string_view bytes)
+THexModel ModelHexLoad(std::string_view bytes)
 {
-    TAddressedBytes image;
+    THexModel model;
     THexRec record;
-    std::uint32_t upper = 0;
+    std::uint32_t extension = 0;
+    std::int64_t lineNumber = 0;
     for (const std::string& line : ModelLines(bytes)) {
-        if (!record.Parse(line))
-            continue;
-        if (record.RecType == 0)
-            AppendRecordBytes(image, (upper << 16) + record.Address, record);
-        else if (record.RecType == 4 && record.Count >= 2)
-            upper = record.Data[0] * 256u + record.Data[1];
-        else if (record.RecType == 1)
+        ++lineNumber;
+        bool readPast = false;
+        bool ended = false;
+        if (!record.Parse(line)) {
+            readPast = !IsBlankLine(line);
+        } else if (record.RecType == 0) {
+            AppendRecordBytes(model.Image, extension + record.Address, record);
+        } else if (record.RecType == 1) {
+            ended = true;
+        } else if (record.RecType == 2 || record.RecType == 4) {
+            const std::uint32_t value = record.Data[0] * 256u + record.Data[1];
+            if (record.Count >= 2)
+                extension = record.RecType == 2 ? value * 16 : value << 16;
+            else
+                readPast = true;
+        } else {
+            readPast = record.RecType != 3 && record.RecType != 5;
+        }
+        Check(HexLineSkipReason(line).empty() != readPast,
+              "a reason is given exactly for a line read past");
+        if (readPast)
+            model.SkippedLines.push_back(lineNumber);
+        if (ended)
             break;
     }
-    return image;
+    return model;
 }
 
-TSRecModel ModelSRecImage(std::string_view bytes)
+TSRecModel ModelSRecLoad(std::string_view bytes)
 {
     TSRecModel model;
     TSRec record;
     std::int64_t lineNumber = 0;
     for (const std::string& line : ModelLines(bytes)) {
         ++lineNumber;
+        bool readPast = false;
         try {
-            if (!record.Parse(line))
-                continue;
+            if (!record.Parse(line)) {
+                const bool header =
+                    line.size() >= 2 && (line[0] == 'S' || line[0] == 's') && line[1] == '0';
+                readPast = !IsBlankLine(line) && !header;
+            } else if (record.RecType >= 1 && record.RecType <= 3) {
+                AppendRecordBytes(model.Image, record.Address, record);
+            } else {
+                readPast = record.RecType == 4;
+            }
         } catch (const EConvertError&) {
             model.ErrorLine = lineNumber;
             break;
         }
-        if (record.RecType >= 1 && record.RecType <= 3)
-            AppendRecordBytes(model.Image, record.Address, record);
+        Check(SRecLineSkipReason(line).empty() != readPast,
+              "a reason is given exactly for a line read past");
+        if (readPast)
+            model.SkippedLines.push_back(lineNumber);
     }
     return model;
+}
+
+void CheckSkippedLines(const TSkippedLines& report, const std::vector<std::int64_t>& expected)
+{
+    Check(report.Count() == static_cast<std::int64_t>(expected.size()),
+          "every line read past is counted");
+    const auto& kept = report.KeptLines();
+    Check(kept.size() == std::min(expected.size(), TSkippedLines::KeptLimit),
+          "the first lines read past are kept");
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        Check(kept[k].Line == expected[k], "a kept line is the line read past");
+        Check(!kept[k].Reason.empty(), "a kept line has its reason");
+    }
 }

@@ -9,18 +9,38 @@
 #include <string_view>
 #include <vector>
 
-// The lines a reader finds in a file's bytes: every CR dropped, cut at LF; a Ctrl-Z at the start
-// of a line ends the input; a last line without a line end counts, an empty end does not.
+#include "core/SkippedLines.h"
+
+#include <cstdint>
+
+// The lines a reader finds in a file's bytes: a UTF-8 byte order mark at the very start dropped,
+// every CR dropped, cut at LF; a Ctrl-Z at the start of a line ends the input; a last line without
+// a line end counts, an empty end does not.
 std::vector<std::string> ModelLines(std::string_view bytes);
 
-// The (address, byte) pairs of every data record of an Intel HEX file up to its end-of-file
-// record, in file order, each at its extended linear address plus load offset plus position.
-TAddressedBytes ModelHexImage(std::string_view bytes);
+struct THexModel {
+    // The (address, byte) pairs of every data record up to the end-of-file record, in file order,
+    // each at its address extension plus load offset plus position. The extension comes from the
+    // last extended linear (upper 16 bits) or segment (base times 16) address record with two
+    // data bytes.
+    TAddressedBytes Image;
+    // The 1-based numbers of the lines read past: neither blank nor a record the load uses (data,
+    // end of file, address records of two data bytes, start addresses).
+    std::vector<std::int64_t> SkippedLines;
+};
+THexModel ModelHexLoad(std::string_view bytes);
 
 struct TSRecModel {
     TAddressedBytes Image;      // every S1, S2 and S3 data byte at its address, in file order
     std::int64_t ErrorLine = 0; // the 1-based line that raises the conversion error; 0 for none
+    // The lines read past: neither blank, nor a header line, nor a record of a known type.
+    std::vector<std::int64_t> SkippedLines;
 };
-// The S-record load stops at the first line that raises the conversion error; Image holds the data
-// of the lines before it.
-TSRecModel ModelSRecImage(std::string_view bytes);
+// The S-record load stops at the first line that raises the conversion error; Image and
+// SkippedLines hold what the lines before it give.
+TSRecModel ModelSRecLoad(std::string_view bytes);
+
+// Checks a load's report against the lines the model reads past: the count, the kept lines' numbers
+// (the first ones, in file order), and a reason for each of them that is the one the line's
+// classification gives.
+void CheckSkippedLines(const TSkippedLines& report, const std::vector<std::int64_t>& expected);

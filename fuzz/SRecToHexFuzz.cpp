@@ -1,9 +1,11 @@
 // A whole S-record to Intel HEX conversion over arbitrary input bytes, onto an existing output.
 // Reading our own output back with the Intel HEX reader must give the input's image again: the
-// same (address, byte) pairs, page by page in list order. An input that raises the conversion error
-// ends the run before the output is touched: the earlier output stays byte for byte.
+// same (address, byte) pairs, page by page in list order, and the conversion reports exactly the
+// lines the reader read past. An input that raises the conversion error ends the run before the
+// output is touched: the earlier output stays byte for byte.
 // Helper threads change nothing: one thread and several give the same outcome.
 #include "FuzzSupport.h"
+#include "ImageModel.h"
 
 #include "core/Conversion.h"
 #include "core/HexFile.h"
@@ -37,8 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         image = CheckedImage(reader.Pages, LineCount(bytes));
     }
     bool converted = false;
+    TConversionResult result;
     try {
-        converted = ConvertFile(TDirection::SRecToHex, input, output);
+        result = RunConversion(TDirection::SRecToHex, input, output);
+        converted = result.Outcome == TConversionResult::TOutcome::Done;
     } catch (const EConvertError&) {
         Check(raises, "the conversion raises only where the load does");
     }
@@ -51,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     Check(converted, "the conversion runs");
+    CheckSkippedLines(result.SkippedLines, ModelSRecLoad(bytes).SkippedLines);
 
     const std::string written = ReadWholeFile(output);
     Check(EveryLineEndsWithCrLf(written), "every output line ends with CR LF");

@@ -29,6 +29,11 @@ bool CloseReading(THandle handle, std::string& reason);
 // failure is not reported and nothing is allocated, so that a destructor can call it.
 void ReleaseReading(THandle handle) noexcept;
 
+// The process's standard input and output as handles for Read and Write, which pass bytes as
+// they are: no line end is translated, on any system. They stay the process's: nobody closes them.
+THandle StandardInput();
+THandle StandardOutput();
+
 // An output under construction: a temporary file in the target's folder that replaces the
 // target only when it is committed.
 struct TReplacement {

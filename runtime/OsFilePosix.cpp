@@ -253,6 +253,16 @@ bool BeginReplace(const std::string& path, TReplacement& replacement, std::strin
     return true;
 }
 
+THandle StandardInput()
+{
+    return STDIN_FILENO;
+}
+
+THandle StandardOutput()
+{
+    return STDOUT_FILENO;
+}
+
 bool Write(THandle handle, const char* data, std::size_t size, std::string& reason)
 {
     while (size > 0) {

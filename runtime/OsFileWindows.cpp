@@ -233,11 +233,13 @@ bool OpenForReading(const std::string& path, THandle& handle, std::string& reaso
     return true;
 }
 
+// A pipe whose writer has gone answers ERROR_BROKEN_PIPE: for its reader, the end of the input.
 bool Read(THandle handle, char* buffer, std::size_t size, std::size_t& got, std::string& reason)
 {
     DWORD done = 0;
     if (!SysRead(ToHandle(handle), buffer, static_cast<DWORD>(std::min(size, LargestTransfer)),
-                 done))
+                 done) &&
+        GetLastError() != ERROR_BROKEN_PIPE)
         return Fail(reason);
     got = done;
     return true;
@@ -251,6 +253,17 @@ bool CloseReading(THandle handle, std::string& reason)
 void ReleaseReading(THandle handle) noexcept
 {
     SysClose(ToHandle(handle));
+}
+
+// The raw handles, beneath the C library's streams and their text mode.
+THandle StandardInput()
+{
+    return FromHandle(GetStdHandle(STD_INPUT_HANDLE));
+}
+
+THandle StandardOutput()
+{
+    return FromHandle(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
 bool BeginReplace(const std::string& path, TReplacement& replacement, std::string& reason)

@@ -62,7 +62,7 @@ TTextFile::~TTextFile()
 {
     if (State == TState::Writing) {
         Abandon();
-    } else if (State == TState::Reading) {
+    } else if (State == TState::Reading && !Standard) {
         StopHelper();
         OsFile::ReleaseReading(Input);
     }
@@ -80,15 +80,21 @@ void TTextFile::Assign(std::string path)
     Path = std::move(path);
 }
 
-void TTextFile::Raise(const char* operation, const std::string& reason)
+void TTextFile::AssignStandardStreams()
 {
-    throw EInOutError(std::string(operation) + " \"" + Path + "\": " + reason);
+    Standard = true;
+}
+
+void TTextFile::Raise(const char* verb, const std::string& reason)
+{
+    const std::string subject = Standard ? Path : "file \"" + Path + "\"";
+    throw EInOutError("Cannot " + std::string(verb) + " " + subject + ": " + reason);
 }
 
 void TTextFile::RaiseWriteFailure(const std::string& reason)
 {
     Abandon();
-    Raise("Cannot write file", reason);
+    Raise("write", reason);
 }
 
 // Before anything is opened or created: a buffer that cannot be had then leaves nothing behind, no
@@ -98,7 +104,7 @@ void TTextFile::RaiseWriteFailure(const std::string& reason)
 void TTextFile::AllocateBuffers()
 {
     const std::size_t wanted = TestBufferSize.load(std::memory_order_relaxed);
-    const std::size_t capacity = wanted > 0 ? wanted : BufferSize;
+    const std::size_t capacity = wanted > 0 ? std::max<std::size_t>(wanted, 16) : BufferSize;
     if (Buffer && capacity == Capacity)
         return;
     Spare.reset();
@@ -117,12 +123,17 @@ void TTextFile::Reset()
         Close();
     AllocateBuffers();
     std::string reason;
-    if (!OsFile::OpenForReading(Path, Input, reason))
-        Raise("Cannot open file", reason);
+    if (Standard) {
+        Path = "standard input";
+        Input = OsFile::StandardInput();
+    } else if (!OsFile::OpenForReading(Path, Input, reason)) {
+        Raise("open", reason);
+    }
     State = TState::Reading;
     HelperResult = {};
     Begin = End = 0;
     InputExhausted = false;
+    AtStartOfInput = true;
     LinesRead = 0;
 }
 
@@ -132,8 +143,13 @@ void TTextFile::Rewrite()
         Close();
     AllocateBuffers();
     std::string reason;
-    if (!OsFile::BeginReplace(Path, Output, reason))
-        Raise("Cannot create file", reason);
+    if (Standard) {
+        Path = "standard output";
+        Output = OsFile::TReplacement{};
+        Output.Handle = OsFile::StandardOutput();
+    } else if (!OsFile::BeginReplace(Path, Output, reason)) {
+        Raise("create", reason);
+    }
     State = TState::Writing;
     HelperResult = {};
     Begin = End = 0;
@@ -146,8 +162,8 @@ void TTextFile::Close()
     if (State == TState::Reading) {
         State = TState::Closed;
         StopHelper();
-        if (!OsFile::CloseReading(Input, reason))
-            Raise("Cannot close file", reason);
+        if (!Standard && !OsFile::CloseReading(Input, reason))
+            Raise("close", reason);
     } else if (State == TState::Writing) {
         Flush();
         if (Helper) {
@@ -157,8 +173,8 @@ void TTextFile::Close()
             StopHelper();
         }
         State = TState::Closed;
-        if (!OsFile::CommitReplace(Output, reason))
-            Raise("Cannot write file", reason);
+        if (!Standard && !OsFile::CommitReplace(Output, reason))
+            Raise("write", reason);
     }
 }
 
@@ -168,46 +184,72 @@ void TTextFile::Abandon() noexcept
         return;
     State = TState::Closed;
     StopHelper();
-    OsFile::AbandonReplace(Output);
+    if (!Standard)
+        OsFile::AbandonReplace(Output);
 }
 
 bool TTextFile::Fill()
 {
     if (State != TState::Reading)
-        Raise("Cannot read file", "File not open for reading");
+        Raise("read", "File not open for reading");
     if (InputExhausted)
         return false;
-    std::size_t got = 0;
-    std::string reason;
-    if (!ReadAhead(got) && !OsFile::Read(Input, Buffer.get(), Capacity, got, reason))
-        Raise("Cannot read file", reason);
+    Begin = 0;
+    End = Helper ? TakeReadAhead() : ReadInto(0);
+    if (AtStartOfInput) {
+        AtStartOfInput = false;
+        DropByteOrderMark();
+        if (Begin == End)
+            return Fill();
+    }
     // A file that fills the buffer is likely to fill more: from then on a helper reads the next
-    // buffer while this one is parsed. Smaller files never start one.
-    if (got == Capacity && !Helper && (Helper = TWorker::TryStart())) {
+    // buffer while this one is parsed. Smaller files, and the standard input, never start one.
+    if (End == Capacity && !Helper && !Standard && (Helper = TWorker::TryStart())) {
         if (!Spare)
             Spare = std::make_unique<char[]>(Capacity);
         StartReadAhead();
     }
-    Begin = 0;
-    End = got;
-    InputExhausted = got == 0;
-    return got != 0;
+    return Begin != End;
 }
 
-// With a helper: takes the buffer it has read (raising its failure, now that it is needed) and
-// starts the read of the next one, unless the input has ended. False without a helper.
-bool TTextFile::ReadAhead(std::size_t& got)
+// Reads what the system gives at offset into the buffer; a read of nothing is the end of the
+// input. Answers the offset after the bytes read.
+std::size_t TTextFile::ReadInto(std::size_t offset)
 {
-    if (!Helper)
-        return false;
+    std::size_t got = 0;
+    std::string reason;
+    if (!OsFile::Read(Input, Buffer.get() + offset, Capacity - offset, got, reason))
+        Raise("read", reason);
+    InputExhausted = got == 0;
+    return offset + got;
+}
+
+// A byte order mark is an editor's note about the encoding, not part of the first line: left
+// there, it would turn that line into something that is not a record. A first read shorter than
+// the mark is completed until the mark can be told apart.
+void TTextFile::DropByteOrderMark()
+{
+    static constexpr char Mark[] = "\xEF\xBB\xBF";
+    constexpr std::size_t MarkSize = sizeof Mark - 1;
+    while (End < MarkSize && !InputExhausted && std::memcmp(Buffer.get(), Mark, End) == 0)
+        End = ReadInto(End);
+    if (End >= MarkSize && std::memcmp(Buffer.get(), Mark, MarkSize) == 0)
+        Begin = MarkSize;
+}
+
+// Takes the buffer the helper has read (raising its failure, now that it is needed) and starts the
+// read of the next one, unless the input has ended. Answers the bytes read.
+std::size_t TTextFile::TakeReadAhead()
+{
     Helper->Wait();
     if (!HelperResult.Done)
-        Raise("Cannot read file", HelperResult.Reason);
-    got = HelperResult.Got;
+        Raise("read", HelperResult.Reason);
+    const std::size_t got = HelperResult.Got;
     std::swap(Buffer, Spare);
-    if (got != 0)
+    InputExhausted = got == 0;
+    if (!InputExhausted)
         StartReadAhead();
-    return true;
+    return got;
 }
 
 // The helper reads the next buffer into Spare.
@@ -281,7 +323,7 @@ void TTextFile::ReadLnAcrossBuffers(std::string& line)
 void TTextFile::WriteLn(std::string_view line)
 {
     if (State != TState::Writing)
-        Raise("Cannot write file", "File not open for writing");
+        Raise("write", "File not open for writing");
     if (End + line.size() + 2 <= Capacity) { // the common case: one copy
         if (!line.empty())
             std::memcpy(Buffer.get() + End, line.data(), line.size());
@@ -316,7 +358,7 @@ void TTextFile::Flush()
 {
     if (End == 0)
         return;
-    if (!Helper)
+    if (!Helper && !Standard)
         Helper = TWorker::TryStart();
     if (Helper)
         HandOver();
@@ -354,7 +396,7 @@ bool TTextFile::WriteThrough(const char* bytes, std::size_t size, std::string& r
     if (!OsFile::Write(Output.Handle, bytes, size, reason))
         return false;
     Written += size;
-    if (Written - WrittenBack >= WriteBackStep) {
+    if (!Standard && Written - WrittenBack >= WriteBackStep) {
         OsFile::StartWriteBack(Output.Handle, WrittenBack, Written - WrittenBack);
         WrittenBack = Written;
     }

@@ -12,14 +12,18 @@
 
 // A text file bound to a path, read or written line by line as 8-bit characters.
 //
-// Reading: a line ends at LF or CR LF and neither belongs to it; any other CR is dropped and does
-// not end the line; a last line without a line end is read whole; lines have no length limit; a
-// Ctrl-Z (0x1A) at the start of a line ends the input. A file open for reading is shared for
-// reading only.
+// Reading: a UTF-8 byte order mark (EF BB BF) at the very start of the file is dropped, and
+// nowhere else; a line ends at LF or CR LF and neither belongs to it; any other CR is dropped and
+// does not end the line; a last line without a line end is read whole; lines have no length
+// limit; a Ctrl-Z (0x1A) at the start of a line ends the input. A file open for reading is shared
+// for reading only.
 //
 // Writing replaces the target safely: lines go to a temporary file that replaces the target only
 // at a successful Close. Every line written ends with CR LF. An output that is abandoned, or
 // whose writing fails, leaves the target exactly as it was.
+//
+// Bound to the standard streams instead, it reads standard input and writes standard output
+// straight through, with the same line rules.
 //
 // Where helper threads are allowed (Parallelism), a large file is read one buffer ahead, and an
 // output's full buffers are written while the next one is filled, each on a helper thread; the
@@ -38,6 +42,13 @@ public:
     ~TTextFile();
 
     void Assign(std::string path);
+    // Binds the file to the process's standard streams: Reset reads standard input and Rewrite
+    // writes standard output as it goes, with nothing to replace, so Abandon cannot take back
+    // what was written. Neither stream is ever closed, and no byte is translated on the way, on
+    // any system.
+    void AssignStandardStreams();
+    bool IsStandard() const { return Standard; }
+    // The path; for the standard streams, "standard input" or "standard output" once opened.
     const std::string& FileName() const { return Path; }
 
     // Opens the existing file for reading.
@@ -69,7 +80,7 @@ public:
     void WriteLn(std::string_view line);
 
     static constexpr std::size_t BufferSize = 256 * 1024;
-    // For tests: files opened from now on use buffers of this many bytes (at least 2) instead of
+    // For tests: files opened from now on use buffers of this many bytes (at least 16) instead of
     // BufferSize, so that small files cross many buffers and start the helper threads; 0 restores
     // BufferSize.
     static void SetBufferSizeForTests(std::size_t bytes) noexcept;
@@ -85,7 +96,9 @@ private:
 
     void AllocateBuffers();
     bool Fill();
-    bool ReadAhead(std::size_t& got);
+    std::size_t ReadInto(std::size_t offset);
+    void DropByteOrderMark();
+    std::size_t TakeReadAhead();
     void StartReadAhead();
     void StopHelper() noexcept;
     bool TakeWholeLineInBuffer(std::string_view& line);
@@ -95,10 +108,12 @@ private:
     void Put(std::string_view bytes);
     void WriteOut(const char* bytes, std::size_t size);
     bool WriteThrough(const char* bytes, std::size_t size, std::string& reason);
-    [[noreturn]] void Raise(const char* operation, const std::string& reason);
+    // Raises "Cannot <verb> file "<path>": <reason>", or "Cannot <verb> standard input: ...".
+    [[noreturn]] void Raise(const char* verb, const std::string& reason);
     [[noreturn]] void RaiseWriteFailure(const std::string& reason);
 
     std::string Path;
+    bool Standard = false;
     TState State = TState::Closed;
     OsFile::THandle Input = OsFile::NoHandle;
     OsFile::TReplacement Output;
@@ -117,6 +132,7 @@ private:
     std::size_t Begin = 0; // reading: next unread byte; writing: unused
     std::size_t End = 0;   // reading: end of the bytes read; writing: bytes waiting to be written
     bool InputExhausted = false;
+    bool AtStartOfInput = false; // nothing of the input read yet
     std::int64_t LinesRead = 0;
     std::string LongLine;          // a line that does not lie whole in the buffer, for ReadLn()
     std::uint64_t Written = 0;     // bytes of the output handed to the system

@@ -30,7 +30,12 @@ sort -t$'\t' -k1,1n -k3,3 -k4,4 "$rows" | awk -F'\t' '
   END {
     print "| Failure point | Window (overwrite question answered Yes) | `ombrelune-cli --force` | On disk afterwards | Run again, fault gone |"
     print "|---|---|---|---|---|"
-    for (i = 0; i in order; i++)
-      printf "| %s | %s | %s | %s | window: %s; cli: %s |\n", name[i], seen[i SUBSEP "window"],
-             seen[i SUBSEP "cli"], disk[i], again[i SUBSEP "window"], again[i SUBSEP "cli"]
+    # A point only the command line meets (its standard streams) has no window column.
+    for (i = 0; i in order; i++) {
+      window = (i SUBSEP "window") in seen
+      printf "| %s | %s | %s | %s | %scli: %s |\n", name[i],
+             window ? seen[i SUBSEP "window"] : "(not met: the window writes to neither stream)",
+             seen[i SUBSEP "cli"], disk[i], window ? "window: " again[i SUBSEP "window"] "; " : "",
+             again[i SUBSEP "cli"]
+    }
   }'

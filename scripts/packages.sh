@@ -6,7 +6,10 @@ RUN_PACKAGES=(fonts-dejavu-core)
 # pages and the Debian package (man-db renders the pages with groff-base; col is in bsdextrautils).
 TEST_PACKAGES=(srecord binutils xvfb xauth libx11-dev desktop-file-utils dpkg-dev lintian man-db
                groff-base bsdextrautils)
-# The Windows build: MinGW-w64 compilers (posix threads variant), GoogleTest's sources, and Wine.
-WINDOWS_PACKAGES=(cmake make googletest g++-mingw-w64-x86-64-posix wine64)
+# The Windows build: MinGW-w64 compilers (posix threads variant), GoogleTest's sources, Wine with
+# its fonts; the icon rendered from its SVG (rsvg-convert, ImageMagick); the zip and the NSIS
+# installer; an X server, xdotool and ImageMagick's import for the end-to-end tests.
+WINDOWS_PACKAGES=(cmake make googletest g++-mingw-w64-x86-64-posix wine64 fonts-wine librsvg2-bin
+                  imagemagick zip nsis xvfb xauth xdotool)
 # The fuzzers and the sanitizer build: clang with libFuzzer and the sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

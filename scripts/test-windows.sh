@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows build, tested under Wine: installs what is missing, cross-builds every target with
-# MinGW-w64 (warnings as errors) and runs every test with CTest, each executable under Wine in a
-# private prefix inside the build folder. Needs no display and no standard input. Run it as
-# ./test.sh --windows.
+# MinGW-w64 (warnings as errors), the zip and the installer, and runs every test with CTest, each
+# executable under Wine in a private prefix inside the build folder, made anew for each run. The
+# window's tests run on Wine's null display driver; the end-to-end tests bring their own X server
+# (Xvfb). Needs no display and no standard input. Run it as ./test.sh --windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -10,7 +11,6 @@ scripts/install-deps.sh "${WINDOWS_PACKAGES[@]}"
 
 build=build-windows
 host_build=build
-wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
 # The prefix the tests run in (see cmake/mingw-w64.cmake).
 export WINEPREFIX="$PWD/$build/wine-prefix" WINEDEBUG=-all LC_ALL=C.UTF-8
@@ -31,7 +31,8 @@ if grep -q ' ombrelune-cli$' <<<"$targets"; then
   cmake -S . -B "$build" -DOMBRELUNE_HOST_CLI="$PWD/$host_build/cli/ombrelune-cli" >/dev/null
 fi
 
-# Wine sets up a new prefix on first use, with a few lines of chatter: done here, quietly.
-[ -d "$WINEPREFIX" ] || "$wine" wineboot --init >/dev/null 2>&1
+started=$SECONDS
+scripts/wine-prefix.sh "$WINEPREFIX"
+echo "Wine prefix made in $((SECONDS - started)) s"
 
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+env -u DISPLAY ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

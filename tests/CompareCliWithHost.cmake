@@ -1,8 +1,18 @@
 # Converts the fixtures, both ways, with the cross-built ombrelune-cli under the emulator and with
 # the build host's ombrelune-cli, and fails unless every output is byte-identical. One input has
-# non-ASCII characters and a blank in its name: names must reach the program intact.
+# non-ASCII characters and a blank in its name: names must reach the program intact. Conversions
+# through standard input and output must give the same bytes too: no line end may be translated.
 # Defines: EMULATOR (a |-separated command), CLI, HOST_CLI, DATA (the fixtures), WORK (a folder).
 string(REPLACE "|" ";" emulator "${EMULATOR}")
+
+# The command that runs one side's program: the host's, or the Windows build under the emulator.
+function(program_of side result)
+  if(side STREQUAL "host")
+    set(${result} "${HOST_CLI}" PARENT_SCOPE)
+  else()
+    set(${result} ${emulator} "${CLI}" PARENT_SCOPE)
+  endif()
+endfunction()
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 foreach(fixture sample.hex sample.srec sample.hex.s19 sample.srec.hex)
@@ -19,11 +29,7 @@ foreach(at RANGE 0 ${last} 2)
   list(GET cases ${at} command)
   list(GET cases ${next} input)
   foreach(side host windows)
-    if(side STREQUAL "host")
-      set(program "${HOST_CLI}")
-    else()
-      set(program ${emulator} "${CLI}")
-    endif()
+    program_of(${side} program)
     execute_process(COMMAND ${program} ${command} "${input}" "${input}.${side}"
                     WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status ERROR_VARIABLE errors)
     if(NOT status EQUAL 0)
@@ -37,4 +43,39 @@ foreach(at RANGE 0 ${last} 2)
   endif()
   file(SIZE "${WORK}/${input}.host" size)
   message(STATUS "${command} \"${input}\": ${size} bytes, identical")
+endforeach()
+
+# Standard input to standard output, with records of 16 bytes.
+foreach(case "hex2srec|sample.hex" "srec2hex|sample.srec")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 command)
+  list(GET case 1 input)
+  foreach(side host windows)
+    program_of(${side} program)
+    execute_process(COMMAND ${program} --record-size 16 ${command} - -
+                    WORKING_DIRECTORY "${WORK}" INPUT_FILE "${WORK}/${input}"
+                    OUTPUT_FILE "${WORK}/${input}.stdout.${side}" RESULT_VARIABLE status
+                    ERROR_VARIABLE errors)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "${side}: ${command} - - < \"${input}\" failed (${status}): ${errors}")
+    endif()
+  endforeach()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${input}.stdout.host"
+                          "${input}.stdout.windows"
+                  WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE differ)
+  if(NOT differ EQUAL 0)
+    message(FATAL_ERROR "${command} - - < \"${input}\": the two builds wrote different bytes")
+  endif()
+  file(SIZE "${WORK}/${input}.stdout.host" size)
+  message(STATUS "${command} - - < \"${input}\": ${size} bytes, identical")
+endforeach()
+
+# compare, in either build, finds each conversion equal to its input.
+foreach(input sample.hex sample.srec)
+  execute_process(COMMAND ${emulator} "${CLI}" compare "${input}" "${input}.windows"
+                  WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status OUTPUT_VARIABLE said)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "compare \"${input}\" \"${input}.windows\" (${status}): ${said}")
+  endif()
+  message(STATUS "compare \"${input}\": ${said}")
 endforeach()

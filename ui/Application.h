@@ -1,17 +1,16 @@
-// The application object: start-up, the message loop and the top-level failure handler.
+// The application object: start-up and the message loop.
 #pragma once
 
-#include <QApplication>
+#include "ui/Controls.h"
 
-#include <exception>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-class TForm;
+// What the front end keeps of the application. Defined by the front end.
+struct TNativeApplication;
 
-// Owns the platform's application and every form made with CreateForm. The first form made is
+// Owns the front end's application and every form made with CreateForm. The first form made is
 // the main window: Run shows it and returns when it is closed. There is one at a time, reachable
 // as Application.
 class TApplication {
@@ -31,30 +30,20 @@ public:
     // Shows the main window and runs the message loop until that window closes; answers the
     // loop's exit code.
     int Run();
+    // Handles every event that is waiting, then returns.
+    void ProcessMessages();
 
     TForm* MainForm = nullptr;
 
 private:
     void Adopt(std::unique_ptr<TForm> form);
 
-    QApplication Platform;
+    std::unique_ptr<TNativeApplication> Native;
     std::vector<std::unique_ptr<TForm>> Forms;
 };
 
 extern TApplication* Application;
 
-// The application's title: the executable's file name, as the platform derives it. The program
-// never sets it.
+// The application's title: the executable's file name without its extension, as the platform
+// derives it. The program never sets it.
 std::string ApplicationTitle();
-
-// Calls an event handler. A failure that escapes it goes no further than here: it is shown by
-// ShowException and the program carries on. Every handler the controls call passes through this.
-void CallHandler(const std::function<void()>& handler) noexcept;
-
-// The top-level error box: the failure's own message, titled with the application's title, with
-// an OK button and the error icon. A conversion error that knows its file and line names them
-// on a second line: In "fw.s19", line 12.
-void ShowException(const std::exception& error);
-
-// The text that ShowException shows for a failure.
-std::string ExceptionText(const std::exception& error);

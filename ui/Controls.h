@@ -1,94 +1,188 @@
-// The window kinds the program is written against, each a thin layer over a Qt widget.
+// The window kinds the program is written against. Each is implemented by the front end the build
+// chose (ui/qt or ui/win32); nothing here names a toolkit. Texts are UTF-8.
 #pragma once
-
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QWidget>
 
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
-class QMimeData;
+// A rectangle in pixels: a control's place in its parent's client area.
+struct TRect {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+
+    bool operator==(const TRect&) const = default;
+};
+
+struct TPoint {
+    int X = 0;
+    int Y = 0;
+
+    bool operator==(const TPoint&) const = default;
+};
+
+// A font as the program asks for it: a family and a character height in pixels, and its styles.
+struct TFont {
+    std::string Name;
+    int Height = 0;
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    bool StrikeOut = false;
+
+    bool operator==(const TFont&) const = default;
+};
+
+// The common base of everything that can be an event's sender.
+class TObject {
+public:
+    TObject() = default;
+    TObject(const TObject&) = delete;
+    TObject& operator=(const TObject&) = delete;
+    virtual ~TObject() = default;
+};
 
 // A handler of an event that carries its sender.
-using TNotifyEvent = std::function<void(QObject* sender)>;
+using TNotifyEvent = std::function<void(TObject* sender)>;
 // A handler of a file dropped on a control; fileName is the file's full path.
-using TDropFileEvent = std::function<void(QObject* sender, const std::string& fileName)>;
+using TDropFileEvent = std::function<void(TObject* sender, const std::string& fileName)>;
 
-// The window's font: "MS Sans Serif" where installed, otherwise the system's sans-serif, at a
-// character height of 13 pixels with no style. Every control uses its window's font.
-QFont WindowFont();
+// The font the window asks for: "MS Sans Serif" at a character height of 13 pixels at 96 dots per
+// inch, with no style. Where the system lacks that family, the front end uses the system's
+// sans-serif at the same height. Every control uses its window's font.
+TFont WindowFont();
 
-// Moves a window so that its frame stands centred on its screen.
-void CentreOnScreen(QWidget* window);
+class TWinControl;
+
+// What the front end keeps of one control: its widget or window handle. Defined by the front end.
+struct TNativeControl;
+
+// Anything placed in a window. A control is owned by its parent, which frees it.
+class TControl : public TObject {
+public:
+    ~TControl() override;
+
+    TWinControl* Parent() const { return ParentControl; }
+    // The place in the parent's client area, or on the screen for a window without a parent.
+    TRect BoundsRect() const;
+    void SetBounds(int left, int top, int width, int height);
+    // Moves the control, keeping its size.
+    void SetPosition(int left, int top);
+    TFont Font() const;
+    // True when the control can take the focus from the keyboard.
+    bool TabStop() const;
+    // True when the control has the keyboard focus.
+    bool Focused() const;
+    void SetFocus();
+
+    // The front end's side of the control.
+    TNativeControl& Native() const { return *NativeControl; }
+
+protected:
+    // Registers the control with its parent, which owns it from then on. The front end's
+    // constructor of each kind makes NativeControl.
+    explicit TControl(TWinControl* parent);
+
+    TNativeControl* NativeControl = nullptr;
+
+private:
+    friend class TWinControl;
+    TWinControl* ParentControl;
+};
+
+// A control that holds other controls and components, and frees them, newest first, before
+// itself.
+class TWinControl : public TControl {
+public:
+    ~TWinControl() override;
+
+    // The controls placed in this one, in the order they were made.
+    const std::vector<TControl*>& Controls() const { return Children; }
+    // Takes ownership of an object made for this control, until Disown.
+    void Own(TObject* object);
+    void Disown(TObject* object);
+
+protected:
+    explicit TWinControl(TWinControl* parent);
+
+private:
+    friend class TControl;
+    std::vector<TControl*> Children;
+    std::vector<TObject*> Owned;
+};
 
 // A top-level window with a fixed-size dialog frame: a caption bar with a close box, no
-// minimise or maximise box, not resizable. Shown centred on the screen.
-class TForm : public QWidget {
+// minimise or maximise box, not resizable, in the system's button-face colour. Shown centred
+// on the screen the first time.
+class TForm : public TWinControl {
 public:
-    explicit TForm(QWidget* owner = nullptr);
+    TForm();
 
     std::string Caption() const;
     void SetCaption(const std::string& caption);
-    // Fixes the client area at that size.
+    // Fixes the client area at that size, given in pixels at 96 dots per inch.
     void SetClientSize(int width, int height);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    bool Positioned = false;
+    // The client area's size in pixels.
+    TPoint ClientSize() const;
+    void Show();
+    void Hide();
+    bool Visible() const;
 };
 
-class TGroupBox : public QGroupBox {
+// A framed panel with a caption that holds controls. It takes one file dropped on it, anywhere
+// on it, its controls included.
+class TGroupBox : public TWinControl {
 public:
-    explicit TGroupBox(QWidget* parent);
+    explicit TGroupBox(TWinControl* parent);
 
+    std::string Caption() const;
     void SetCaption(const std::string& caption);
     // Called when one file is dropped on the box from a file manager. Several files, a folder
-    // or anything that is not a local file are refused while they are dragged.
+    // or anything that is not a local file are refused.
     TDropFileEvent OnDropFile;
-
-    // The path of the one local file that is not a folder in dropped data; empty otherwise.
-    static std::string DroppedFile(const QMimeData* data);
-
-protected:
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 };
 
 // A caption that takes no focus and sizes itself to its text.
-class TLabel : public QLabel {
+class TLabel : public TControl {
 public:
-    explicit TLabel(QWidget* parent);
+    explicit TLabel(TWinControl* parent);
 
+    std::string Caption() const;
     void SetCaption(const std::string& caption);
 };
 
-// A single-line edit box. It takes no drops: a file dropped on it goes to the panel around it.
-class TEdit : public QLineEdit {
+// A single-line edit box. It takes no drops itself: a file dropped on it goes to the panel
+// around it.
+class TEdit : public TControl {
 public:
-    explicit TEdit(QWidget* parent);
+    explicit TEdit(TWinControl* parent);
 
     std::string Text() const;
     void SetText(const std::string& value);
 };
 
 // A push button with an integer Tag. A click, by mouse, Space or Enter while it has the focus,
-// calls OnClick with the button as sender.
-class TButton : public QPushButton {
+// calls OnClick with the button as sender. No button is a window's default or cancel button.
+class TButton : public TControl {
 public:
-    explicit TButton(QWidget* parent);
+    explicit TButton(TWinControl* parent);
 
+    std::string Caption() const;
     void SetCaption(const std::string& caption);
+    // Presses the button as a user would: OnClick runs through the top-level handler.
+    void Click();
+    // True when the button is marked as its window's default button.
+    bool IsDefault() const;
 
     int Tag = 0;
     TNotifyEvent OnClick;
 };
 
+// Frees what the front end made for a control. Defined by the front end.
+void DestroyNative(TNativeControl* native);
+
 // Makes Tab visit the controls in the order given.
-void SetTabOrder(std::initializer_list<QWidget*> controls);
+void SetTabOrder(std::initializer_list<TControl*> controls);

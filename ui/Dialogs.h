@@ -1,11 +1,9 @@
 // Modal dialogs: the message box, the notice and the file-open dialog, all behind one seam.
 #pragma once
 
-#include <QObject>
+#include "ui/Controls.h"
 
 #include <string>
-
-class QWidget;
 
 // Message box styles: one button set, optionally or-ed with one icon. With MB_YESNO, Yes is the
 // default button.
@@ -21,16 +19,16 @@ inline constexpr int IDOK = 1;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
-// Where every modal dialog of the program goes. By default the real Qt dialogs; tests install a
-// scripted stand-in with SetDialogs.
+// Where every modal dialog of the program goes. By default the front end's real dialogs; tests
+// install a scripted stand-in with SetDialogs.
 class TDialogs {
 public:
     virtual ~TDialogs() = default;
 
-    // Shows text under caption with the buttons and icon of style, modal, owned by owner, and
-    // answers the button pressed. A carriage return, a line feed or the two together start a
-    // new line; the text is never read as markup.
-    virtual int MessageBox(QWidget* owner, const std::string& text, const std::string& caption,
+    // Shows text under caption with the buttons and icon of style, modal, owned by owner (none:
+    // modal to the whole program), and answers the button pressed. A carriage return, a line
+    // feed or the two together start a new line; the text is never read as markup.
+    virtual int MessageBox(TForm* owner, const std::string& text, const std::string& caption,
                            unsigned style) = 0;
     // A notice: text, one OK button, no icon, centred on the screen; returns when it is closed.
     virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
@@ -38,26 +36,30 @@ public:
     // description|patterns pairs may follow), its first entry selected. On confirmation sets
     // fileName to the full path of the choice and answers true; a name typed for a file that
     // does not exist, even in a folder that does not exist, is accepted.
-    virtual bool ExecuteOpenDialog(QWidget* owner, const std::string& filter,
+    virtual bool ExecuteOpenDialog(TForm* owner, const std::string& filter,
                                    std::string& fileName) = 0;
 };
+
+// The front end's real dialogs. Defined by the front end.
+TDialogs& PlatformDialogs();
 
 // The dialogs in use.
 TDialogs& Dialogs();
 // Sends every later dialog to dialogs, which the caller keeps alive; nullptr restores the real
-// Qt dialogs.
+// dialogs.
 void SetDialogs(TDialogs* dialogs);
 
 // A message box through the dialogs in use.
-int MessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned style);
+int MessageBox(TForm* owner, const std::string& text, const std::string& caption, unsigned style);
 // A notice titled with the application's title, through the dialogs in use.
 void ShowMessage(const std::string& text);
 
-// The file-open dialog as a component of its owner window. Only Filter is set before a run;
-// FileName holds the confirmed choice.
-class TOpenDialog : public QObject {
+// The file-open dialog as a component of its owner window, which frees it. Only Filter is set
+// before a run; FileName holds the confirmed choice.
+class TOpenDialog : public TObject {
 public:
-    explicit TOpenDialog(QWidget* owner);
+    explicit TOpenDialog(TForm* owner);
+    ~TOpenDialog() override;
 
     // Runs the dialog modally; true when a file was chosen, and FileName is then its full path.
     bool Execute();
@@ -66,5 +68,5 @@ public:
     std::string FileName;
 
 private:
-    QWidget* Owner;
+    TForm* Owner;
 };

@@ -39,7 +39,7 @@ protected:
             Script.AcceptNotice();
         else
             Script.AnswerMessageBox(IDOK);
-        PanelOf(scene.Direction).Convert->click();
+        PanelOf(scene.Direction).Convert->Click();
         const TDialogCall question = {TDialogKind::MessageBox, &Form,
                                       "File " + scene.Output +
                                           " already exists\rDo you want rewrite it?",
@@ -64,6 +64,8 @@ TEST_P(WindowFaultTest, ShowsTheErrorNotDoneAndLosesNothing)
 {
     const auto& [point, direction] = GetParam();
     TFaultScene scene(direction, point.Real);
+    if (!scene.Unavailable().empty())
+        GTEST_SKIP() << scene.Unavailable();
     const TPanelView panel = PanelOf(direction);
     panel.Input->SetText(scene.Input);
     panel.Output->SetText(scene.Output);
@@ -99,7 +101,7 @@ TEST_P(WindowFaultTest, ShowsTheErrorNotDoneAndLosesNothing)
     RecordFaultOutcome(point, "window", scene, outcome);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFailurePoint, WindowFaultTest, testing::ValuesIn(EveryFaultCase()),
-                         FaultCaseName);
+INSTANTIATE_TEST_SUITE_P(EveryFailurePoint, WindowFaultTest,
+                         testing::ValuesIn(EveryFaultCase(TFrontEnd::Window)), FaultCaseName);
 
 } // namespace

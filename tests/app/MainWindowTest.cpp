@@ -1,16 +1,12 @@
+// The window's behaviour, written against ui/ and run with every front end: its layout, its
+// browse and drop, each of its messages and both conversions, driven through its real buttons
+// with scripted dialogs.
 #include "app/Main.h"
-#include "ui/Application.h"
 
+#include "PeerTools.h"
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
-
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFontDatabase>
-#include <QMimeData>
-#include <QTest>
-#include <QUrl>
-#include <QWindow>
+#include "WindowDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -29,17 +25,31 @@ struct TPanelView {
     TButton* Convert;
 };
 
-std::string CaptionOf(const QWidget* control)
+std::string CaptionOf(const TControl* control)
 {
-    if (const auto* box = dynamic_cast<const QGroupBox*>(control))
-        return box->title().toStdString();
-    if (const auto* button = dynamic_cast<const QAbstractButton*>(control))
-        return button->text().toStdString();
-    if (const auto* label = dynamic_cast<const QLabel*>(control))
-        return label->text().toStdString();
-    if (const auto* edit = dynamic_cast<const QLineEdit*>(control))
-        return edit->text().toStdString();
+    if (const auto* box = dynamic_cast<const TGroupBox*>(control))
+        return box->Caption();
+    if (const auto* button = dynamic_cast<const TButton*>(control))
+        return button->Caption();
+    if (const auto* label = dynamic_cast<const TLabel*>(control))
+        return label->Caption();
+    if (const auto* edit = dynamic_cast<const TEdit*>(control))
+        return edit->Text();
     return "?";
+}
+
+// Every control of the window, panels and their contents.
+std::vector<const TControl*> AllControls(const TWinControl& parent)
+{
+    std::vector<const TControl*> controls;
+    for (const TControl* control : parent.Controls()) {
+        controls.push_back(control);
+        if (const auto* inner = dynamic_cast<const TWinControl*>(control)) {
+            const auto innerControls = AllControls(*inner);
+            controls.insert(controls.end(), innerControls.begin(), innerControls.end());
+        }
+    }
+    return controls;
 }
 
 class MainWindowTest : public testing::Test {
@@ -102,7 +112,7 @@ protected:
         Fill(tag, Dir.File("again.in"), Dir.File("again.out"));
         Script.Calls.clear();
         Script.AcceptNotice();
-        Panel(tag).Convert->click();
+        Panel(tag).Convert->Click();
         EXPECT_EQ(Script.Calls, std::vector<TDialogCall>{DoneNotice()});
         EXPECT_EQ(ReadBytes(Dir.File("again.out")), ReadFixture(expected));
     }
@@ -112,36 +122,26 @@ protected:
     TfmMain Form;
 };
 
-TEST_F(MainWindowTest, WindowHasItsFixedDialogFrameCaptionAndFont)
+TEST_F(MainWindowTest, WindowHasItsCaptionClientSizeAndFont)
 {
     EXPECT_EQ(Form.Caption(), Title);
-    EXPECT_EQ(Form.size(), QSize(455, 392));
-    EXPECT_EQ(Form.minimumSize(), QSize(455, 392));
-    EXPECT_EQ(Form.maximumSize(), QSize(455, 392));
-    const Qt::WindowFlags flags = Form.windowFlags();
-    EXPECT_TRUE(flags & Qt::WindowTitleHint);
-    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
-    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
-    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(Form.ClientSize(), (TPoint{455, 392}));
 
-    const QFont font = Form.font();
-    const QString expectedFamily =
-        QFontDatabase::hasFamily("MS Sans Serif")
-            ? QStringLiteral("MS Sans Serif")
-            : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    EXPECT_EQ(font.family(), expectedFamily);
-    EXPECT_EQ(font.pixelSize(), 13);
-    EXPECT_FALSE(font.bold() || font.italic() || font.underline() || font.strikeOut());
-    for (const QWidget* control : Form.findChildren<QWidget*>())
-        EXPECT_EQ(control->font(), font) << control->metaObject()->className();
+    const TFont font = Form.Font();
+    EXPECT_EQ(font.Height, 13);
+    EXPECT_FALSE(font.Bold || font.Italic || font.Underline || font.StrikeOut);
+    const auto controls = AllControls(Form);
+    EXPECT_EQ(controls.size(), 14u);
+    for (const TControl* control : controls)
+        EXPECT_EQ(control->Font(), font) << CaptionOf(control);
 }
 
 TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThem)
 {
     struct TRow {
-        QWidget* Control;
-        QWidget* Parent;
-        QRect Bounds;
+        TControl* Control;
+        TWinControl* Parent;
+        TRect Bounds;
         std::string Caption;
         int Tag; // 0: no tag
     };
@@ -158,21 +158,23 @@ TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThem)
         {Form.btOpenSRecFile, Form.GroupBox2, {416, 48, 33, 25}, "...", 2},
     };
     for (const TRow& row : rows) {
-        SCOPED_TRACE(row.Control->metaObject()->className() + (" " + row.Caption));
-        EXPECT_EQ(row.Control->parentWidget(), row.Parent);
-        EXPECT_EQ(row.Control->geometry(), row.Bounds);
+        SCOPED_TRACE(row.Caption + " at " + std::to_string(row.Bounds.Left) + "," +
+                     std::to_string(row.Bounds.Top));
+        EXPECT_EQ(row.Control->Parent(), row.Parent);
+        EXPECT_EQ(row.Control->BoundsRect(), row.Bounds);
         EXPECT_EQ(CaptionOf(row.Control), row.Caption);
         if (const auto* button = dynamic_cast<const TButton*>(row.Control)) {
             EXPECT_EQ(button->Tag, row.Tag);
-            EXPECT_FALSE(button->isDefault());
+            EXPECT_FALSE(button->IsDefault());
         }
     }
 
-    // Labels size themselves to their text in the window's font and take no focus.
+    // Labels take no focus; each front end's own tests check that they size themselves to
+    // their text.
     struct TLabelRow {
         TLabel* Label;
-        QWidget* Parent;
-        QPoint At;
+        TWinControl* Parent;
+        TPoint At;
         std::string Caption;
     };
     const TLabelRow labels[] = {
@@ -183,37 +185,26 @@ TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThem)
     };
     for (const TLabelRow& row : labels) {
         SCOPED_TRACE(row.Caption);
-        EXPECT_EQ(row.Label->parentWidget(), row.Parent);
-        EXPECT_EQ(row.Label->pos(), row.At);
-        EXPECT_EQ(row.Label->size(), row.Label->sizeHint());
+        EXPECT_EQ(row.Label->Parent(), row.Parent);
+        const TRect bounds = row.Label->BoundsRect();
+        EXPECT_EQ((TPoint{bounds.Left, bounds.Top}), row.At);
         EXPECT_EQ(CaptionOf(row.Label), row.Caption);
-        EXPECT_EQ(row.Label->focusPolicy(), Qt::NoFocus);
+        EXPECT_FALSE(row.Label->TabStop());
     }
-}
-
-TEST_F(MainWindowTest, TabVisitsEachPanelInOrderUpperPanelFirst)
-{
-    std::vector<QWidget*> order;
-    for (QWidget* next = Form.nextInFocusChain(); next != &Form; next = next->nextInFocusChain())
-        if (next->focusPolicy() & Qt::TabFocus)
-            order.push_back(next);
-    const std::vector<QWidget*> expected = {
-        Form.edInputFileHex,  Form.edOutputFileSRec, Form.btConvertHex,  Form.btOpenFileHex,
-        Form.edInputFileSRec, Form.edOutputFileHex,  Form.btConvertSRec, Form.btOpenSRecFile};
-    EXPECT_EQ(order, expected);
 }
 
 TEST_F(MainWindowTest, EnterClicksOnlyAFocusedButtonAndNoButtonIsDefaultOrCancel)
 {
-    Form.show();
-    QTest::keyClick(Form.edInputFileHex, Qt::Key_Return);
-    QTest::keyClick(Form.edOutputFileHex, Qt::Key_Enter);
-    QTest::keyClick(Form.edInputFileSRec, Qt::Key_Escape);
+    Form.Show();
+    PressKey(*Form.edInputFileHex, TKey::Return);
+    PressKey(*Form.edOutputFileHex, TKey::Enter);
+    PressKey(*Form.edInputFileSRec, TKey::Escape);
+    PressKey(*Form.btOpenFileHex, TKey::Escape);
     EXPECT_TRUE(Script.Calls.empty());
-    EXPECT_TRUE(Form.isVisible()) << "no button cancels the window";
+    EXPECT_TRUE(Form.Visible()) << "no button cancels the window";
 
     Script.AnswerMessageBox(IDOK);
-    QTest::keyClick(Form.btConvertHex, Qt::Key_Return);
+    PressKey(*Form.btConvertHex, TKey::Return);
     EXPECT_EQ(Script.Calls, std::vector<TDialogCall>{ErrorBox("File  is not exists")});
 }
 
@@ -256,7 +247,7 @@ TEST_F(MainWindowTest, ConfirmedBrowseFillsOnlyItsOwnPanel)
         Fill(2, "in 2", "out 2");
         Script.Calls.clear();
         Script.ChooseFile(row.Chosen);
-        Panel(row.Tag).Browse->click();
+        Panel(row.Tag).Browse->Click();
 
         const TDialogCall browse = {TDialogKind::OpenDialog, &Form, row.Filter, "", 0};
         EXPECT_EQ(Script.Calls, std::vector<TDialogCall>{browse});
@@ -273,8 +264,8 @@ TEST_F(MainWindowTest, CancelledBrowseChangesNothing)
     Fill(2, "in 2", "out 2");
     Script.CancelOpenDialog();
     Script.CancelOpenDialog();
-    Form.btOpenFileHex->click();
-    Form.btOpenSRecFile->click();
+    Form.btOpenFileHex->Click();
+    Form.btOpenSRecFile->Click();
     EXPECT_EQ(Script.Calls.size(), 2u);
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"in 1", "out 1", "in 2", "out 2"}));
 }
@@ -284,8 +275,8 @@ TEST_F(MainWindowTest, AFileNameChosenForNoFileIsTakenAndThenReportedMissing)
     const std::string missing = Dir.File("no-folder/none.hex");
     Script.ChooseFile(missing);
     Script.AnswerMessageBox(IDOK);
-    Form.btOpenFileHex->click();
-    Form.btConvertHex->click();
+    Form.btOpenFileHex->Click();
+    Form.btConvertHex->Click();
     EXPECT_EQ(Script.Calls.back(), ErrorBox("File " + missing + " is not exists"));
     EXPECT_EQ(Dir.Entries(), std::vector<std::string>{});
 }
@@ -293,10 +284,10 @@ TEST_F(MainWindowTest, AFileNameChosenForNoFileIsTakenAndThenReportedMissing)
 TEST_F(MainWindowTest, ClickHandlersIgnoreASenderThatIsNoPushButton)
 {
     Fill(1, "in 1", "out 1");
-    QObject plainObject;
-    for (QObject* sender :
-         {static_cast<QObject*>(nullptr), static_cast<QObject*>(&plainObject),
-          static_cast<QObject*>(Form.GroupBox1), static_cast<QObject*>(Form.edInputFileHex)}) {
+    TObject plainObject;
+    for (TObject* sender :
+         {static_cast<TObject*>(nullptr), static_cast<TObject*>(&plainObject),
+          static_cast<TObject*>(Form.GroupBox1), static_cast<TObject*>(Form.edInputFileHex)}) {
         Form.btOpenFileHexClick(sender);
         Form.btConvertHexClick(sender);
     }
@@ -325,7 +316,7 @@ TEST_F(MainWindowTest, ConvertWritesTheOutputThenSaysDone)
         Fill(row.Tag, input, output);
         Script.Calls.clear();
         Script.AcceptNotice();
-        Panel(row.Tag).Convert->click();
+        Panel(row.Tag).Convert->Click();
         EXPECT_EQ(Script.Calls, std::vector<TDialogCall>{DoneNotice()});
         EXPECT_EQ(ReadBytes(output), ReadFixture(row.Expected));
         EXPECT_EQ(Panel(row.Tag).Input->Text(), input);
@@ -345,7 +336,7 @@ TEST_F(MainWindowTest, AnExistingOutputIsReplacedOnlyAfterYes)
         Script.Calls.clear();
         Script.AnswerMessageBox(IDYES);
         Script.AcceptNotice();
-        Panel(row.Tag).Convert->click();
+        Panel(row.Tag).Convert->Click();
         EXPECT_EQ(Script.Calls, (std::vector<TDialogCall>{Question(output), DoneNotice()}));
         EXPECT_EQ(ReadBytes(output), ReadFixture(row.Expected));
     }
@@ -358,7 +349,7 @@ TEST_F(MainWindowTest, AnswerNoLeavesEverythingUntouched)
     Fill(1, Dir.File("fw.hex"), Dir.File("fw.s19"));
     const auto boxes = Boxes();
     Script.AnswerMessageBox(IDNO);
-    Form.btConvertHex->click();
+    Form.btConvertHex->Click();
     EXPECT_EQ(Script.Calls, std::vector<TDialogCall>{Question(Dir.File("fw.s19"))});
     EXPECT_EQ(ReadBytes(Dir.File("fw.s19")), "keep me\r\n");
     EXPECT_EQ(ReadBytes(Dir.File("fw.hex")), ReadFixture("sample.hex"));
@@ -376,7 +367,7 @@ TEST_F(MainWindowTest, AMissingInputIsReportedAndNothingIsWritten)
             Fill(tag, input, Dir.File("out"));
             Script.Calls.clear();
             Script.AnswerMessageBox(IDOK);
-            Panel(tag).Convert->click();
+            Panel(tag).Convert->Click();
             EXPECT_EQ(Script.Calls,
                       std::vector<TDialogCall>{ErrorBox("File " + input + " is not exists")});
         }
@@ -393,7 +384,7 @@ TEST_F(MainWindowTest, AnInputThatVanishesBeforeItIsOpenedIsReported)
     Fill(2, input, output);
     Script.AnswerMessageBox(IDYES, [&] { std::filesystem::remove(input); });
     Script.AnswerMessageBox(IDOK);
-    Form.btConvertSRec->click();
+    Form.btConvertSRec->Click();
     EXPECT_EQ(Script.Calls,
               (std::vector<TDialogCall>{Question(output),
                                         ErrorBox("Opening file " + input + " is failed")}));
@@ -409,7 +400,7 @@ TEST_F(MainWindowTest, AnOutputThatCannotBeCreatedEndsInAnInputOutputError)
         Fill(1, Dir.File("fw.hex"), output);
         Script.Calls.clear();
         Script.AnswerMessageBox(IDOK);
-        Form.btConvertHex->click();
+        Form.btConvertHex->Click();
         ASSERT_EQ(Script.Calls.size(), 1u) << "no question and no Done";
         ExpectFailureBox(Script.Calls[0], "Cannot create file \"" + output + "\"");
         EXPECT_EQ(Form.edOutputFileSRec->Text(), output);
@@ -425,7 +416,7 @@ TEST_F(MainWindowTest, AnOutputNamingTheInputFailsAndKeepsTheInput)
     Fill(1, path, path);
     Script.AnswerMessageBox(IDYES);
     Script.AnswerMessageBox(IDOK);
-    Form.btConvertHex->click();
+    Form.btConvertHex->Click();
     ASSERT_EQ(Script.Calls.size(), 2u);
     EXPECT_EQ(Script.Calls[0], Question(path));
     ExpectFailureBox(Script.Calls[1], "Cannot create file \"" + path + "\"");
@@ -443,7 +434,7 @@ TEST_F(MainWindowTest, AnInputWithoutDataRecordsStillGivesAnOutputAndDone)
     };
     const TRow rows[] = {
         {1, "", ""},
-        {1, ":020000040800F2\r\nnot a record\r\n:00000001FF\r\n", ""},
+        {1, ":020000040800F2\r\n:0400000508000000EF\r\n:00000001FF\r\n", ""},
         {2, "", ":00000001FF\r\n"},
         {2, "S00600004844521B\r\nS9030000FC\r\n", ":00000001FF\r\n"},
     };
@@ -454,10 +445,85 @@ TEST_F(MainWindowTest, AnInputWithoutDataRecordsStillGivesAnOutputAndDone)
         Fill(row.Tag, Dir.File("in"), Dir.File("out"));
         Script.Calls.clear();
         Script.AcceptNotice();
-        Panel(row.Tag).Convert->click();
+        Panel(row.Tag).Convert->Click();
         EXPECT_EQ(Script.Calls, std::vector<TDialogCall>{DoneNotice()});
         EXPECT_EQ(ReadBytes(Dir.File("out")), row.Output);
     }
+}
+
+TEST(DoneNoticeTest, SaysDoneThenWhichLinesOfWhichFileWereReadPast)
+{
+    TSkippedLines none;
+    EXPECT_EQ(DoneNotice("fw.hex", none), "Done");
+
+    TSkippedLines one;
+    one.Add(12, [] { return "checksum is 3F, the record says 40"; });
+    EXPECT_EQ(DoneNotice("fw.hex", one), "Done\n\n1 line of \"fw.hex\" was read past:\n"
+                                         "line 12: checksum is 3F, the record says 40");
+
+    TSkippedLines many;
+    for (int line = 1; line <= 250; ++line)
+        many.Add(line * 2, [] { return "not a record"; });
+    EXPECT_EQ(DoneNotice("fw.s19", many),
+              "Done\n\n250 lines of \"fw.s19\" were read past:\n"
+              "line 2: not a record\nline 4: not a record\nline 6: not a record\n"
+              "line 8: not a record\nline 10: not a record\nand 245 more.");
+}
+
+TEST_F(MainWindowTest, ANoticeWithLinesReadPastStillStartsWithDone)
+{
+    struct TRow {
+        int Tag;
+        std::string Input;
+        std::string Output;
+        std::string Notice;
+    };
+    const TRow rows[] = {
+        {1, "\xEF\xBB\xBF:020000040001F9\r\n:01000000AB54\r\n:01000100CD31\r\n:00000001FF\r\n",
+         "S30700010000ABCD7F\r\n", "Done"},
+        {1, ":020000021000EC\r\n:01000000AB54\r\n\xEF\xBB\xBF:01000100CD31\r\n:00000001FF\r\n",
+         "S30600010000AB4D\r\n", "Done\n\n1 line of \"{in}\" was read past:\nline 3: not a record"},
+        {2,
+         "S00600004844521B\r\nS30800001000010203E2\r\n\r\nS30800001000010203E1\r\n"
+         "S4030000FC\r\nS9030000FC\r\n",
+         ":020000040000FA\r\n:03100000010203E7\r\n:00000001FF\r\n",
+         "Done\n\n2 lines of \"{in}\" were read past:\n"
+         "line 2: checksum is E1, the record says E2\nline 5: unknown record type S4"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Input);
+        const std::string input = Dir.File("in");
+        WriteBytes(input, row.Input);
+        std::filesystem::remove(Dir.File("out"));
+        Fill(row.Tag, input, Dir.File("out"));
+        Script.Calls.clear();
+        Script.AcceptNotice();
+        Panel(row.Tag).Convert->Click();
+        std::string notice = row.Notice;
+        if (const auto at = notice.find("{in}"); at != std::string::npos)
+            notice.replace(at, 4, input);
+        EXPECT_EQ(Script.Calls, (std::vector<TDialogCall>{
+                                    {TDialogKind::Notice, nullptr, notice, ApplicationName}}));
+        EXPECT_EQ(ReadBytes(Dir.File("out")), row.Output);
+    }
+}
+
+// The file of a user's report: objcopy writes extended segment address records for an image
+// between 64 KiB and 1 MiB. Both panels give the image srec_cat's family reads from it.
+TEST_F(MainWindowTest, AnObjcopyImageWithSegmentAddressesConvertsBothWays)
+{
+    if (!HavePeerTools())
+        GTEST_SKIP() << "objcopy or srec_cmp is not installed";
+    ASSERT_TRUE(MakeObjcopySegmentImage(Dir.File("t.hex")));
+    Fill(1, Dir.File("t.hex"), Dir.File("t.s19"));
+    Fill(2, Dir.File("t.s19"), Dir.File("back.hex"));
+    Script.AcceptNotice();
+    Script.AcceptNotice();
+    Form.btConvertHex->Click();
+    Form.btConvertSRec->Click();
+    EXPECT_EQ(Script.Calls, (std::vector<TDialogCall>{DoneNotice(), DoneNotice()}));
+    EXPECT_TRUE(SameImage(Dir.File("t.hex"), "-intel", Dir.File("t.s19"), "-motorola"));
+    EXPECT_TRUE(SameImage(Dir.File("t.hex"), "-intel", Dir.File("back.hex"), "-intel"));
 }
 
 TEST_F(MainWindowTest, AConversionErrorNamesFileAndLineAndKeepsTheOutput)
@@ -469,7 +535,7 @@ TEST_F(MainWindowTest, AConversionErrorNamesFileAndLineAndKeepsTheOutput)
     Fill(2, input, output);
     Script.AnswerMessageBox(IDYES);
     Script.AnswerMessageBox(IDOK);
-    Form.btConvertSRec->click();
+    Form.btConvertSRec->Click();
     ASSERT_EQ(Script.Calls.size(), 2u);
     EXPECT_EQ(Script.Calls[0], Question(output));
     ExpectFailureBox(Script.Calls[1], "");
@@ -480,43 +546,23 @@ TEST_F(MainWindowTest, AConversionErrorNamesFileAndLineAndKeepsTheOutput)
     ExpectConvertsAgain(2);
 }
 
-// Drag and drop, delivered to the window as the platform delivers it, so that the control under
-// the pointer decides who takes it.
+// A point of the window's client area: offset from the top left corner of control.
+TPoint PointIn(const TControl& control, TPoint offset)
+{
+    TPoint at = offset;
+    for (const TControl* part = &control; part->Parent(); part = part->Parent()) {
+        at.X += part->BoundsRect().Left;
+        at.Y += part->BoundsRect().Top;
+    }
+    return at;
+}
+
+// Drops are delivered to the window as the platform delivers them, so that the control under the
+// pointer decides who takes them.
 class DropTest : public MainWindowTest {
 protected:
-    void SetUp() override
-    {
-        Form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
-    }
-
-    void TearDown() override { Form.hide(); }
-
-    // True when the drag was accepted and the drop taken.
-    bool Drop(QPoint at, const QMimeData& data)
-    {
-        QWindow* window = Form.windowHandle();
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(window, &enter);
-        if (!enter.isAccepted()) {
-            QDragLeaveEvent leave;
-            QCoreApplication::sendEvent(window, &leave);
-            return false;
-        }
-        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(window, &drop);
-        return drop.isAccepted();
-    }
-
-    // What a file manager offers for the given paths: their URLs, and the same as text.
-    static void Offer(QMimeData& data, const QStringList& paths)
-    {
-        QList<QUrl> urls;
-        for (const QString& path : paths)
-            urls.append(QUrl::fromLocalFile(path));
-        data.setUrls(urls);
-        data.setText(paths.join(QLatin1Char('\n')));
-    }
+    void SetUp() override { Form.Show(); }
+    void TearDown() override { Form.Hide(); }
 };
 
 TEST_F(DropTest, AFileDroppedOnAPanelIsTakenAsABrowseWouldTakeIt)
@@ -524,13 +570,13 @@ TEST_F(DropTest, AFileDroppedOnAPanelIsTakenAsABrowseWouldTakeIt)
     WriteBytes(Dir.File("fw.hex"), "");
     WriteBytes(Dir.File("fw.s19"), "");
     struct TRow {
-        QPoint At;
+        TPoint At;
         std::string File;
         std::vector<std::string> Boxes;
     };
-    const QPoint upperPanel(300, 20);
-    const QPoint lowerOutputBox = Form.edOutputFileHex->mapTo(&Form, QPoint(100, 12));
-    const QPoint lowerConvertButton = Form.btConvertSRec->mapTo(&Form, QPoint(50, 10));
+    const TPoint upperPanel{300, 20};
+    const TPoint lowerOutputBox = PointIn(*Form.edOutputFileHex, {100, 12});
+    const TPoint lowerConvertButton = PointIn(*Form.btConvertSRec, {50, 10});
     const TRow rows[] = {
         {upperPanel, Dir.File("fw.hex"), {Dir.File("fw.hex"), Dir.File("fw.s19"), "", ""}},
         {lowerOutputBox, Dir.File("fw.s19"), {"", "", Dir.File("fw.s19"), Dir.File("fw.hex")}},
@@ -540,45 +586,30 @@ TEST_F(DropTest, AFileDroppedOnAPanelIsTakenAsABrowseWouldTakeIt)
         SCOPED_TRACE(row.File);
         for (int tag : {1, 2})
             Fill(tag, "", "");
-        QMimeData data;
-        Offer(data, {QString::fromStdString(row.File)});
-        EXPECT_TRUE(Drop(row.At, data));
+        DropFiles(Form, row.At, {row.File});
         EXPECT_EQ(Boxes(), row.Boxes);
     }
     EXPECT_TRUE(Script.Calls.empty());
 }
 
-TEST_F(DropTest, AnythingButOneFileIsRefused)
+TEST_F(DropTest, SeveralFilesAFolderOrADropBesideThePanelsAreRefused)
 {
     WriteBytes(Dir.File("a.hex"), "");
     WriteBytes(Dir.File("b.hex"), "");
-    const QString a = QString::fromStdString(Dir.File("a.hex"));
-    const QString b = QString::fromStdString(Dir.File("b.hex"));
-    const QString folder = QString::fromStdString(Dir.Path().string());
-
-    QMimeData twoFiles;
-    Offer(twoFiles, {a, b});
-    QMimeData aFolder;
-    Offer(aFolder, {folder});
-    QMimeData text;
-    text.setText(a);
-    QMimeData remote;
-    remote.setUrls({QUrl("https://example.invalid/fw.hex")});
-    QMimeData oneFile;
-    Offer(oneFile, {a});
-
-    const QPoint upperPanel(300, 20);
-    const QPoint lowerInputBox = Form.edInputFileSRec->mapTo(&Form, QPoint(100, 12));
-    const QPoint betweenPanels(200, 196);
-    const std::pair<QPoint, const QMimeData*> rows[] = {
-        {upperPanel, &twoFiles}, {upperPanel, &aFolder},    {lowerInputBox, &text},
-        {upperPanel, &remote},   {betweenPanels, &oneFile},
+    const std::string folder = Utf8Of(Dir.Path());
+    const TPoint upperPanel{300, 20};
+    const TPoint lowerInputBox = PointIn(*Form.edInputFileSRec, {100, 12});
+    const TPoint betweenPanels{200, 196};
+    const std::pair<TPoint, std::vector<std::string>> rows[] = {
+        {upperPanel, {Dir.File("a.hex"), Dir.File("b.hex")}},
+        {lowerInputBox, {folder}},
+        {betweenPanels, {Dir.File("a.hex")}},
     };
     Fill(1, "in 1", "out 1");
     Fill(2, "in 2", "out 2");
-    for (const auto& [at, data] : rows) {
-        SCOPED_TRACE(data->text().toStdString());
-        EXPECT_FALSE(Drop(at, *data));
+    for (const auto& [at, files] : rows) {
+        SCOPED_TRACE(files.front());
+        DropFiles(Form, at, files);
     }
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"in 1", "out 1", "in 2", "out 2"}));
     EXPECT_TRUE(Script.Calls.empty());

@@ -46,8 +46,8 @@ bool TScriptedDialogs::Next(TDialogKind kind, const std::string& text, TAnswer& 
     return true;
 }
 
-int TScriptedDialogs::MessageBox(QWidget* owner, const std::string& text,
-                                 const std::string& caption, unsigned style)
+int TScriptedDialogs::MessageBox(TForm* owner, const std::string& text, const std::string& caption,
+                                 unsigned style)
 {
     Calls.push_back({TDialogKind::MessageBox, owner, text, caption, style});
     TAnswer answer;
@@ -63,7 +63,7 @@ void TScriptedDialogs::ShowMessage(const std::string& text, const std::string& c
     Next(TDialogKind::Notice, text, answer);
 }
 
-bool TScriptedDialogs::ExecuteOpenDialog(QWidget* owner, const std::string& filter,
+bool TScriptedDialogs::ExecuteOpenDialog(TForm* owner, const std::string& filter,
                                          std::string& fileName)
 {
     Calls.push_back({TDialogKind::OpenDialog, owner, filter, {}, 0});

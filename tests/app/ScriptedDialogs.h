@@ -14,7 +14,7 @@ enum class TDialogKind { MessageBox, Notice, OpenDialog };
 // One dialog as the program asked for it. For the open dialog, Text is the filter.
 struct TDialogCall {
     TDialogKind Kind;
-    QWidget* Owner = nullptr;
+    TForm* Owner = nullptr;
     std::string Text;
     std::string Caption;
     unsigned Style = 0;
@@ -38,11 +38,10 @@ public:
     void ChooseFile(std::string fileName);
     void CancelOpenDialog();
 
-    int MessageBox(QWidget* owner, const std::string& text, const std::string& caption,
+    int MessageBox(TForm* owner, const std::string& text, const std::string& caption,
                    unsigned style) override;
     void ShowMessage(const std::string& text, const std::string& caption) override;
-    bool ExecuteOpenDialog(QWidget* owner, const std::string& filter,
-                           std::string& fileName) override;
+    bool ExecuteOpenDialog(TForm* owner, const std::string& filter, std::string& fileName) override;
 
     std::vector<TDialogCall> Calls;
 

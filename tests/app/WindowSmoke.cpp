@@ -1,6 +1,9 @@
 // Starts the program on a real X server and checks what a user sees first: one window captioned
 // "Ombrelune", with a client area of 455 x 392 that cannot be resized, centred on the screen.
-// Then closes it through the close box's protocol and expects the program to end cleanly.
+// Started with every signal at its default action, as a desktop starts it, the program must have
+// set SIGXFSZ and SIGPIPE to be ignored, so that a write past a file-size limit fails with an
+// error it shows instead of killing it. Then closes the window through the close box's protocol
+// and expects the program to end cleanly.
 //
 // Usage: window_smoke <program>; run under xvfb-run. Exits 0 when every check holds.
 #include <X11/Xatom.h>
@@ -11,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
@@ -64,6 +68,21 @@ std::optional<Window> FindShownWindow(Display* display, const std::string& capti
     return found;
 }
 
+// The signals a running process ignores, as the system shows them (the SigIgn mask).
+unsigned long long IgnoredSignals(pid_t process)
+{
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigIgn:", 0) == 0)
+            return std::stoull(line.substr(7), nullptr, 16);
+    return 0;
+}
+
+bool Ignores(unsigned long long mask, int signal)
+{
+    return (mask >> (signal - 1)) & 1;
+}
+
 int Fail(pid_t program, const std::string& reason)
 {
     std::fprintf(stderr, "window smoke test FAILED: %s\n", reason.c_str());
@@ -89,6 +108,8 @@ int main(int argc, char** argv)
     const pid_t program = fork();
     if (program == 0) {
         setenv("QT_QPA_PLATFORM", "xcb", 1);
+        std::signal(SIGXFSZ, SIG_DFL);
+        std::signal(SIGPIPE, SIG_DFL);
         execl(argv[1], argv[1], static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -115,6 +136,11 @@ int main(int argc, char** argv)
                                  std::to_string(attributes.y) + ", not centred on a " +
                                  std::to_string(screenWidth) + " x " +
                                  std::to_string(screenHeight) + " screen");
+    const unsigned long long ignored = IgnoredSignals(program);
+    if (!Ignores(ignored, SIGXFSZ) || !Ignores(ignored, SIGPIPE))
+        return Fail(program, "the program leaves SIGXFSZ or SIGPIPE at its default action: a write "
+                             "past a file-size limit would kill it, leaving its temporary file");
+
     XSizeHints hints;
     long supplied = 0;
     if (!XGetWMNormalHints(display, *window, &hints, &supplied) || !(hints.flags & PMinSize) ||

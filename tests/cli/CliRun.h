@@ -1,5 +1,6 @@
 // Runs ombrelune-cli as a user's shell would: a child process with its arguments, its working
-// folder and limits, and what it writes to its standard output and error caught.
+// folder and limits, the signals at their default actions, and what it writes to its standard
+// output and error caught.
 #pragma once
 
 #include "TempDir.h"
@@ -11,8 +12,16 @@
 
 struct TRun {
     int ExitCode = -1; // -1 when the program did not exit by itself
+    int Signal = 0;    // the signal that ended it, if one did
     std::string Out;
     std::string Err;
+};
+
+// Where a standard stream of the program goes.
+enum class TStream {
+    Caught,     // a file, read into TRun when the program has ended
+    ClosedPipe, // a pipe whose reader has gone: a write raises SIGPIPE, or fails with EPIPE
+    Closed,     // no open file at all
 };
 
 // How the program is started, beyond its arguments.
@@ -20,9 +29,12 @@ struct TStart {
     std::string Folder = {};     // the working folder, when not empty
     rlim_t FileSizeLimit = 0;    // when not 0, every write past that many bytes fails
     bool AsOrdinaryUser = false; // run as nobody when the tests run as root
+    TStream Out = TStream::Caught;
+    TStream Err = TStream::Caught;
     // When not empty, the fault-injecting test build runs instead, given these leading
     // arguments: the call that fails and which one of its kind ({"write", "2"}).
     std::vector<std::string> InjectedFault = {};
+    std::string Input = {}; // when not empty, the file standard input reads
 };
 
 // Runs the program with arguments; its output and errors are caught in files beside dir.

@@ -4,9 +4,13 @@
 #include "core/HexFile.h"
 
 #include "CliRun.h"
+#include "PeerTools.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
 
 namespace {
 
@@ -21,6 +25,15 @@ std::string WithPaths(std::string text, const std::string& input, const std::str
     return text;
 }
 
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 struct TUsageCase {
     std::vector<std::string> Arguments;
     const char* Error;
@@ -29,10 +42,12 @@ struct TUsageCase {
 TEST(CommandLineTest, RefusesBadUsageWithStatusTwoAndOneLine)
 {
     const TUsageCase cases[] = {
-        {{}, "ombrelune-cli: missing command: hex2srec or srec2hex (see 'ombrelune-cli --help')\n"},
-        {{"bin2hex", "a", "b"},
-         "ombrelune-cli: unknown command 'bin2hex': use hex2srec or srec2hex (see 'ombrelune-cli "
+        {{},
+         "ombrelune-cli: missing command: hex2srec, srec2hex, info or compare (see 'ombrelune-cli "
          "--help')\n"},
+        {{"bin2hex", "a", "b"},
+         "ombrelune-cli: unknown command 'bin2hex': use hex2srec, srec2hex, info or compare (see "
+         "'ombrelune-cli --help')\n"},
         {{"hex2srec"}, "ombrelune-cli: missing INPUT and OUTPUT (see 'ombrelune-cli --help')\n"},
         {{"srec2hex", "in.s19"}, "ombrelune-cli: missing OUTPUT (see 'ombrelune-cli --help')\n"},
         {{"hex2srec", "a", "b", "c"},
@@ -41,6 +56,23 @@ TEST(CommandLineTest, RefusesBadUsageWithStatusTwoAndOneLine)
          "ombrelune-cli: unknown option '-x' (see 'ombrelune-cli --help')\n"},
         {{"hex2srec", "", "b"},
          "ombrelune-cli: a file name must not be empty (see 'ombrelune-cli --help')\n"},
+        {{"info"}, "ombrelune-cli: missing FILE (see 'ombrelune-cli --help')\n"},
+        {{"compare", "a"}, "ombrelune-cli: missing B (see 'ombrelune-cli --help')\n"},
+        {{"compare"}, "ombrelune-cli: missing A and B (see 'ombrelune-cli --help')\n"},
+        {{"info", "a", "b"}, "ombrelune-cli: unexpected argument 'b' (see 'ombrelune-cli --help')\n"},
+        {{"info", "-"},
+         "ombrelune-cli: info and compare read files only, not standard input (see "
+         "'ombrelune-cli --help')\n"},
+        {{"--json", "hex2srec", "a", "b"},
+         "ombrelune-cli: option '--json' is for info only (see 'ombrelune-cli --help')\n"},
+        {{"compare", "-f", "a", "b"},
+         "ombrelune-cli: option '--force' is for hex2srec and srec2hex only (see 'ombrelune-cli "
+         "--help')\n"},
+        {{"info", "--record-size", "16", "a"},
+         "ombrelune-cli: option '--record-size' is for hex2srec and srec2hex only (see "
+         "'ombrelune-cli --help')\n"},
+        {{"hex2srec", "a", "b", "--record-size"},
+         "ombrelune-cli: option '--record-size' needs a value (see 'ombrelune-cli --help')\n"},
     };
     TTempDir dir;
     for (const auto& row : cases) {
@@ -53,21 +85,47 @@ TEST(CommandLineTest, RefusesBadUsageWithStatusTwoAndOneLine)
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
 }
 
+// The help names every command and option, each followed by an example of its use.
 TEST(CommandLineTest, HelpAndVersionGoToStandardOutput)
 {
     TTempDir dir;
     for (const char* help : {"--help", "-h"}) {
         const TRun run = RunCli(dir, {"hex2srec", help});
         EXPECT_EQ(run.ExitCode, 0);
-        EXPECT_NE(run.Out.find("ombrelune-cli [-f] hex2srec INPUT OUTPUT"), std::string::npos);
-        EXPECT_NE(run.Out.find("ombrelune-cli [-f] srec2hex INPUT OUTPUT"), std::string::npos);
-        EXPECT_NE(run.Out.find("Example:"), std::string::npos);
         EXPECT_EQ(run.Err, "");
+        const std::vector<std::string> lines = Lines(run.Out);
+        for (const std::string entry :
+             {"hex2srec INPUT OUTPUT", "srec2hex INPUT OUTPUT", "info FILE", "compare A B",
+              "-f, --force", "--record-size N", "--json", "-h, --help", "--version", "-- ", "- "}) {
+            SCOPED_TRACE(entry);
+            auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& text) {
+                return text.starts_with("  " + entry);
+            });
+            ASSERT_NE(line, lines.end());
+            bool example = false;
+            while (++line != lines.end() && line->starts_with("   "))
+                example = example || line->starts_with(std::string(27, ' ') + "ombrelune-cli ");
+            EXPECT_TRUE(example);
+        }
     }
     const TRun run = RunCli(dir, {"--version"});
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Out, "ombrelune-cli " OMBRELUNE_VERSION_TEXT "\n");
     EXPECT_EQ(run.Err, "");
+}
+
+// Help or a version nobody can read (standard output a pipe whose reader has gone) is no success:
+// the program is not killed by SIGPIPE, it says so on standard error and fails.
+TEST(CommandLineTest, HelpThatCannotBeWrittenFailsTheRun)
+{
+    TTempDir dir;
+    for (const char* request : {"--help", "--version"}) {
+        SCOPED_TRACE(request);
+        const TRun run = RunCli(dir, {request}, {.Out = TStream::ClosedPipe});
+        EXPECT_EQ(run.Signal, 0);
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err, "ombrelune-cli: Cannot write standard output\n");
+    }
 }
 
 // The same bytes as the window's conversion, which goes through ConvertFile.
@@ -178,6 +236,75 @@ TEST(CommandLineTest, AFailedConversionLeavesTheOutputUntouched)
     }
 }
 
+TEST(CommandLineTest, WarnsAboutLinesReadPastAndStillConverts)
+{
+    TTempDir dir;
+    const std::string input = dir.File("fw.hex");
+    std::string text = ReadFixture("sample.hex");
+    const std::size_t secondLine = text.find('\n') + 1;
+    std::string junk;
+    for (int k = 0; k < 12; ++k)
+        junk += k == 5 ? ":00000001FE\r\n" : "junk\r\n";
+    WriteBytes(input, text.insert(secondLine, junk));
+    const TRun run = RunCli(dir, {"hex2srec", input, dir.File("fw.s19")});
+    EXPECT_EQ(run.ExitCode, 0);
+    std::string expected;
+    for (int line = 2; line <= 11; ++line) {
+        expected += "ombrelune-cli: warning: " + input + ":" + std::to_string(line) +
+                    ": line read past: " +
+                    (line == 7 ? "checksum is FF, the record says FE" : "not a record") + "\n";
+    }
+    expected += "ombrelune-cli: warning: " + input + ": 2 more lines read past\n";
+    EXPECT_EQ(run.Err, expected);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(ReadBytes(dir.File("fw.s19")), ReadFixture("sample.hex.s19"));
+}
+
+TEST(CommandLineTest, StrictTurnsALineReadPastIntoAFailureAndWritesNothing)
+{
+    TTempDir dir;
+    const std::string input = dir.File("fw.s19");
+    const std::string output = dir.File("fw.hex");
+    WriteBytes(input, "S00600004844521B\r\nS30800001000010203E2\r\nS4030000FC\r\n"
+                      "S30800001000010203E1\r\n");
+    for (bool existing : {false, true}) {
+        SCOPED_TRACE(existing);
+        if (existing)
+            WriteBytes(output, "keep me\r\n");
+        const TRun run = RunCli(dir, {"--strict", "-f", "srec2hex", input, output});
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err, "ombrelune-cli: " + input +
+                               ":2: line read past: checksum is E1, the record says E2\n");
+        EXPECT_EQ(dir.Entries(), existing ? (std::vector<std::string>{"fw.hex", "fw.s19"})
+                                          : std::vector<std::string>{"fw.s19"});
+    }
+    EXPECT_EQ(ReadBytes(output), "keep me\r\n");
+
+    const TRun clean =
+        RunCli(dir, {"srec2hex", FixturePath("sample.srec"), output, "--force", "--strict"});
+    EXPECT_EQ(clean.ExitCode, 0);
+    EXPECT_EQ(clean.Err, "");
+    EXPECT_EQ(ReadBytes(output), ReadFixture("sample.srec.hex"));
+}
+
+// The file of a user's report: objcopy writes extended segment address records for an image
+// between 64 KiB and 1 MiB. Both directions give the image srec_cat's family reads from it.
+TEST(CommandLineTest, AnObjcopyImageWithSegmentAddressesConvertsBothWays)
+{
+    if (!HavePeerTools())
+        GTEST_SKIP() << "objcopy or srec_cmp is not installed";
+    TTempDir dir;
+    ASSERT_TRUE(MakeObjcopySegmentImage(dir.File("t.hex")));
+    const TRun toSRec = RunCli(dir, {"hex2srec", dir.File("t.hex"), dir.File("t.s19")});
+    EXPECT_EQ(toSRec.ExitCode, 0);
+    EXPECT_EQ(toSRec.Err, "");
+    EXPECT_TRUE(SameImage(dir.File("t.hex"), "-intel", dir.File("t.s19"), "-motorola"));
+    const TRun toHex = RunCli(dir, {"srec2hex", dir.File("t.s19"), dir.File("back.hex")});
+    EXPECT_EQ(toHex.ExitCode, 0);
+    EXPECT_EQ(toHex.Err, "");
+    EXPECT_TRUE(SameImage(dir.File("t.hex"), "-intel", dir.File("back.hex"), "-intel"));
+}
+
 TEST(CommandLineTest, AnOutputThatCannotBeCreatedIsNamed)
 {
     TTempDir dir;
@@ -186,6 +313,130 @@ TEST(CommandLineTest, AnOutputThatCannotBeCreatedIsNamed)
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(run.Err,
               "ombrelune-cli: Cannot create file \"" + output + "\": No such file or directory\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST(CommandLineRecordSizeTest, RefusesSizesTheWriterCannotHold)
+{
+    const struct {
+        const char* Command;
+        const char* Size;
+        const char* Range;
+    } cases[] = {
+        {"hex2srec", "0", "1 to 250 for hex2srec (S3 records)"},
+        {"hex2srec", "251", "1 to 250 for hex2srec (S3 records)"},
+        {"srec2hex", "256", "1 to 255 for srec2hex (Intel HEX records)"},
+        {"srec2hex", "-1", "1 to 255 for srec2hex (Intel HEX records)"},
+        {"srec2hex", "16x", "1 to 255 for srec2hex (Intel HEX records)"},
+        {"srec2hex", "", "1 to 255 for srec2hex (Intel HEX records)"},
+        {"hex2srec", "99999999999", "1 to 250 for hex2srec (S3 records)"},
+    };
+    TTempDir dir;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Size);
+        const TRun run = RunCli(dir, {"--record-size", row.Size, row.Command,
+                                      FixturePath("sample.hex"), dir.File("out")});
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Err, std::string("ombrelune-cli: --record-size must be a number from ") +
+                               row.Range + ", not '" + row.Size + "' (see 'ombrelune-cli --help')\n");
+    }
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+}
+
+// The command line hands the size to the writers, whose cutting the core tests check byte for
+// byte.
+TEST(CommandLineRecordSizeTest, WritesRecordsOfTheSizeAsked)
+{
+    const struct {
+        std::vector<std::string> Option;
+        const char* Command;
+        TDirection Direction;
+        const char* Input;
+        std::int32_t RecordSize;
+    } cases[] = {
+        {{"--record-size", "16"}, "hex2srec", TDirection::HexToSRec, "sample.hex", 16},
+        {{"--record-size=250"}, "hex2srec", TDirection::HexToSRec, "sample.hex", 250},
+        {{"--record-size", "1"}, "srec2hex", TDirection::SRecToHex, "sample.srec", 1},
+        {{"--record-size", "255"}, "srec2hex", TDirection::SRecToHex, "sample.srec", 255},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.RecordSize);
+        TTempDir dir;
+        TConversionOptions options;
+        options.RecordSize = row.RecordSize;
+        ASSERT_TRUE(
+            ConvertFile(row.Direction, FixturePath(row.Input), dir.File("expected"), options));
+        std::vector<std::string> arguments = row.Option;
+        arguments.insert(arguments.end(), {row.Command, FixturePath(row.Input), dir.File("cli")});
+        const TRun run = RunCli(dir, arguments);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(ReadBytes(dir.File("cli")), ReadBytes(dir.File("expected")));
+    }
+}
+
+// "-" reads standard input and writes standard output, byte for byte what files get.
+TEST(CommandLineStreamsTest, ADashIsStandardInputOrOutput)
+{
+    const struct {
+        const char* Command;
+        const char* Input;
+        const char* Expected;
+    } cases[] = {
+        {"hex2srec", "sample.hex", "sample.hex.s19"},
+        {"srec2hex", "sample.srec", "sample.srec.hex"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Command);
+        TTempDir dir;
+        const std::string expected = ReadFixture(row.Expected);
+        const TStart fromInput{.Input = FixturePath(row.Input)};
+
+        TRun run = RunCli(dir, {row.Command, "-", dir.File("out")}, fromInput);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(ReadBytes(dir.File("out")), expected);
+
+        run = RunCli(dir, {row.Command, FixturePath(row.Input), "-"});
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(run.Out, expected);
+        EXPECT_EQ(run.Err, "");
+
+        run = RunCli(dir, {row.Command, "-", "-"}, fromInput);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(run.Out, expected);
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out"});
+    }
+}
+
+TEST(CommandLineStreamsTest, StandardOutputNeedsNoForceAndAFileNamedDashStaysAsItWas)
+{
+    TTempDir dir;
+    WriteBytes(dir.File("-"), "keep me\r\n");
+    const TRun run = RunCli(dir, {"--record-size", "16", "hex2srec", FixturePath("sample.hex"), "-"},
+                            {.Folder = dir.Path().string()});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    TConversionOptions options;
+    options.RecordSize = 16;
+    ASSERT_TRUE(ConvertFile(TDirection::HexToSRec, FixturePath("sample.hex"), dir.File("expected"),
+                            options));
+    EXPECT_EQ(run.Out, ReadBytes(dir.File("expected")));
+    EXPECT_EQ(ReadBytes(dir.File("-")), "keep me\r\n");
+}
+
+TEST(CommandLineStreamsTest, AFailureOnStandardInputNamesIt)
+{
+    TTempDir dir;
+    WriteBytes(dir.File("in"), "S00600004844521B\r\nS30800001000010203E1\r\nS2030000FC\r\n");
+    const TRun run = RunCli(dir, {"srec2hex", "-", "-"}, {.Input = dir.File("in")});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "ombrelune-cli: standard input:3: '$' is not a valid integer value\n");
+    EXPECT_EQ(run.Out, "");
+
+    const TRun folder = RunCli(dir, {"srec2hex", "-", "-"}, {.Input = dir.Path().string()});
+    EXPECT_EQ(folder.ExitCode, 1);
+    EXPECT_EQ(folder.Err, "ombrelune-cli: Cannot read standard input: Is a directory\n");
 }
 
 } // namespace

@@ -7,6 +7,13 @@
 
 namespace {
 
+// A conversion that fails, writing nothing, on any line read past.
+const TConversionOptions Refusing = [] {
+    TConversionOptions options;
+    options.SkippedLinePolicy = TSkippedLinePolicy::Refuse;
+    return options;
+}();
+
 struct TFixtureCase {
     TDirection Direction;
     const char* Input;
@@ -16,6 +23,8 @@ struct TFixtureCase {
 const TFixtureCase FixtureCases[] = {
     {TDirection::HexToSRec, "sample.hex", "sample.hex.s19"},
     {TDirection::SRecToHex, "sample.srec", "sample.srec.hex"},
+    // made by objcopy: extended segment address records, and a start segment address
+    {TDirection::HexToSRec, "objcopy-segments.hex", "objcopy-segments.hex.s19"},
 };
 
 TEST(ConversionTest, ConvertsFixturesToTheirExactOutput)
@@ -27,6 +36,68 @@ TEST(ConversionTest, ConvertsFixturesToTheirExactOutput)
         EXPECT_EQ(ReadBytes(dir.File("out")), ReadFixture(row.Expected));
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out"});
     }
+}
+
+struct TSkippedLineCase {
+    TDirection Direction;
+    std::string Input;
+    std::string Output;
+    TSkippedLine First;
+};
+
+const TSkippedLineCase SkippedLineCases[] = {
+    {TDirection::HexToSRec,
+     ":020000021000EC\r\n:0100000220DD\r\n:01000000AB54\r\nstray\r\n",
+     "S30600010000AB4D\r\n",
+     {2, "extended address record with fewer than two data bytes"}},
+    {TDirection::SRecToHex,
+     "S30800001000010203E1\r\nS30800001000010203E2\r\n\r\nS4030000FC\r\n",
+     ":020000040000FA\r\n:03100000010203E7\r\n:00000001FF\r\n",
+     {2, "checksum is E1, the record says E2"}},
+};
+
+TEST(ConversionTest, LinesReadPastAreReportedAndTheRestConverted)
+{
+    for (const auto& row : SkippedLineCases) {
+        SCOPED_TRACE(row.Input);
+        TTempDir dir;
+        WriteBytes(dir.File("in"), row.Input);
+        const TConversionResult result =
+            RunConversion(row.Direction, dir.File("in"), dir.File("out"));
+        EXPECT_EQ(result.Outcome, TConversionResult::TOutcome::Done);
+        EXPECT_EQ(ReadBytes(dir.File("out")), row.Output);
+        EXPECT_EQ(result.SkippedLines.Count(), 2);
+        ASSERT_EQ(result.SkippedLines.KeptLines().size(), 2u);
+        EXPECT_EQ(result.SkippedLines.KeptLines()[0], row.First);
+    }
+}
+
+TEST(ConversionTest, RefusingLinesReadPastWritesNothing)
+{
+    for (const auto& row : SkippedLineCases) {
+        SCOPED_TRACE(row.Input);
+        TTempDir dir;
+        WriteBytes(dir.File("in"), row.Input);
+        WriteBytes(dir.File("old"), "keep me\r\n");
+        for (const char* output : {"new", "old"}) {
+            const TConversionResult result =
+                RunConversion(row.Direction, dir.File("in"), dir.File(output), Refusing);
+            EXPECT_EQ(result.Outcome, TConversionResult::TOutcome::Refused);
+            EXPECT_EQ(result.SkippedLines.KeptLines().front(), row.First);
+        }
+        EXPECT_EQ(ReadBytes(dir.File("old")), "keep me\r\n");
+        EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in", "old"}));
+    }
+}
+
+TEST(ConversionTest, RefusingLinesReadPastConvertsAFileWithoutThem)
+{
+    TTempDir dir;
+    const TConversionResult result =
+        RunConversion(TDirection::SRecToHex, FixturePath("sample.srec"), dir.File("out"), Refusing);
+    EXPECT_EQ(result.Outcome, TConversionResult::TOutcome::Done);
+    EXPECT_TRUE(result.SkippedLines.Empty());
+    EXPECT_EQ(ReadBytes(dir.File("out")), ReadFixture("sample.srec.hex"));
 }
 
 TEST(ConversionTest, AMissingInputWritesNothing)

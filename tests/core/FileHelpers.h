@@ -18,13 +18,15 @@ std::vector<TPageContent> LoadWith(const std::string& text)
     return PagesOf(file);
 }
 
-// Writes the pages through TFile's Rewrite, WritePage and Close; answers the file's bytes.
+// Writes the pages through TFile's Rewrite, WritePage and Close, with records of recordSize
+// data bytes; answers the file's bytes.
 template <typename TFile>
-std::string WriteWith(const std::vector<TPageContent>& pages)
+std::string WriteWithRecordSize(const std::vector<TPageContent>& pages, std::int32_t recordSize)
 {
     TTempDir dir;
     {
         TFile file(dir.File("out"));
+        file.RecordSize = recordSize;
         file.Rewrite();
         for (const auto& page : pages)
             EXPECT_TRUE(file.WritePage(*MakePage(page.Address, page.Bytes)));
@@ -32,4 +34,11 @@ std::string WriteWith(const std::vector<TPageContent>& pages)
         EXPECT_EQ(file.Mode, 0);
     }
     return ReadBytes(dir.File("out"));
+}
+
+// The same with the default record size.
+template <typename TFile>
+std::string WriteWith(const std::vector<TPageContent>& pages)
+{
+    return WriteWithRecordSize<TFile>(pages, RecordDataSize);
 }

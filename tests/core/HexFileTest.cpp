@@ -86,32 +86,64 @@ const THexLoadCase HexLoadCases[] = {
     {"empty file", "", {}},
     {"only the end record", ":00000001FF\r\n", {}},
     {"the end record stops the reading",
-     Data0000 + ":00000001FF\r\n" + Data0004, {{0x0, Bytes({0x11, 0x22, 0x33, 0x44})}}},
-    {"no end record: read to the end of the file", Data0000 + Data0004,
-     {{0x0, Bytes({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88})}}},
-    {"bad lines are skipped", "\r\n" + Data0000 + ":00000001FE\r\n:00000001FF \r\n junk\r\n" + Data0004,
-     {{0x0, Bytes({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88})}}},
-    {"trailing digits after an end record", Data0000 + ":00000001FF00\r\n" + Data0004,
+     Data0000 + ":00000001FF\r\n" + Data0004,
      {{0x0, Bytes({0x11, 0x22, 0x33, 0x44})}}},
-    {"LF and lone CR line ends", ":04000000\r1122334452\n" + Data0004,
+    {"no end record: read to the end of the file",
+     Data0000 + Data0004,
      {{0x0, Bytes({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88})}}},
-    {"extended linear address", ":020000040001F9\r\n:10000000000102030405060708090A0B0C0D0E0F78\r\n",
+    {"bad lines are skipped",
+     "\r\n" + Data0000 + ":00000001FE\r\n:00000001FF \r\n junk\r\n" + Data0004,
+     {{0x0, Bytes({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88})}}},
+    {"trailing digits after an end record",
+     Data0000 + ":00000001FF00\r\n" + Data0004,
+     {{0x0, Bytes({0x11, 0x22, 0x33, 0x44})}}},
+    {"LF and lone CR line ends",
+     ":04000000\r1122334452\n" + Data0004,
+     {{0x0, Bytes({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88})}}},
+    {"extended linear address",
+     ":020000040001F9\r\n:10000000000102030405060708090A0B0C0D0E0F78\r\n",
      {{0x10000, Counting(16)}}},
     {"an extended linear address closes the page even when it repeats the upper address",
      Data0000 + ":020000040000FA\r\n" + Data0004,
      {{0x0, Bytes({0x11, 0x22, 0x33, 0x44})}, {0x4, Bytes({0x55, 0x66, 0x77, 0x88})}}},
     {"offset and extra bytes of an extended linear address play no part",
-     ":030010040001FFE9\r\n" + Data0000, {{0x10000, Bytes({0x11, 0x22, 0x33, 0x44})}}},
+     ":030010040001FFE9\r\n" + Data0000,
+     {{0x10000, Bytes({0x11, 0x22, 0x33, 0x44})}}},
     {"extended linear address with fewer than two bytes is passed over",
      ":020000040002F8\r\n" + Data0000 + ":0100000403F8\r\n:00000004FC\r\n" + Data0004,
      {{0x20000, Bytes({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88})}}},
-    {"segment and start records are ignored",
-     ":020000040001F9\r\n" + Data0000 + ":020000021000EC\r\n:0400000300003800C1\r\n"
-         ":0400000500000000F7\r\n" + Data0004,
+    {"extended segment address: the segment base times 16 plus the load offset",
+     ":020000021234B6\r\n" + Data0000,
+     {{0x12340, Bytes({0x11, 0x22, 0x33, 0x44})}}},
+    {"an extended segment address closes the page; a page runs on past FFFF",
+     ":020000021000EC\r\n:02FFFF00AABB9B\r\n:020000022000DC\r\n:01000100CC32\r\n",
+     {{0x1FFFF, Bytes({0xAA, 0xBB})}, {0x20001, Bytes({0xCC})}}},
+    {"extended segment and linear addresses: whichever came last is in force",
+     ":020000040003F7\r\n" + Data0000 + ":020000022000DC\r\n" + Data0004 + ":020000040001F9\r\n" +
+         Data0000,
+     {{0x30000, Bytes({0x11, 0x22, 0x33, 0x44})},
+      {0x20004, Bytes({0x55, 0x66, 0x77, 0x88})},
+      {0x10000, Bytes({0x11, 0x22, 0x33, 0x44})}}},
+    {"extended segment address with fewer than two bytes is passed over",
+     ":020000021000EC\r\n" + Data0000 + ":0100000220DD\r\n:00000002FE\r\n" + Data0004,
      {{0x10000, Bytes({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88})}}},
-    {"zero-length data record opens an empty page", ":00100000F0\r\n" + Data0000,
+    {"start address records are read past",
+     ":020000040001F9\r\n" + Data0000 +
+         ":0400000300003800C1\r\n"
+         ":0400000500000000F7\r\n" +
+         Data0004,
+     {{0x10000, Bytes({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88})}}},
+    {"a byte order mark before the first record is dropped",
+     "\xEF\xBB\xBF:020000040001F9\r\n" + Data0000,
+     {{0x10000, Bytes({0x11, 0x22, 0x33, 0x44})}}},
+    {"a byte order mark anywhere else spoils its line",
+     Data0000 + "\xEF\xBB\xBF:020000040001F9\r\n" + Data0004,
+     {{0x0, Bytes({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88})}}},
+    {"zero-length data record opens an empty page",
+     ":00100000F0\r\n" + Data0000,
      {{0x1000, {}}, {0x0, Bytes({0x11, 0x22, 0x33, 0x44})}}},
-    {"Ctrl-Z at the start of a line ends the input", Data0000 + "\x1A" + Data0004,
+    {"Ctrl-Z at the start of a line ends the input",
+     Data0000 + "\x1A" + Data0004,
      {{0x0, Bytes({0x11, 0x22, 0x33, 0x44})}}},
     {"a chunk across 64 KiB reads back where it was written",
      ":020000040000FA\r\n:02FFFF00AABB9B\r\n:020000040001F9\r\n:01000100CC32\r\n",
@@ -124,6 +156,73 @@ TEST(HexFileLoadTest, BuildsTheMemoryImage)
         SCOPED_TRACE(row.Name);
         EXPECT_EQ(LoadHex(row.Text), row.Pages);
     }
+}
+
+// Every reason once, and the lines a load passes over without a word.
+const std::pair<const char*, const char*> HexSkipReasons[] = {
+    {"", ""},
+    {" \t ", ""},
+    {":00000001FF", ""},
+    {":10000000000102030405060708090a0b0c0d0e0f78", ""},
+    {":020000021000EC", ""},
+    {":020000040001F9", ""},
+    {":0400000300003800C1", ""},
+    {":0400000500000000F7", ""},
+    {"; a comment", "not a record"},
+    {" :00000001FF", "not a record"},
+    {"\xEF\xBB\xBF:020000040001F9", "not a record"},
+    {":00000001F", "too short"},
+    {":00000001FG", "not a hexadecimal digit in column 11"},
+    {":00000001FF ", "not a hexadecimal digit in column 12"},
+    {":0500000001FF", "length does not match the byte count"},
+    {":00000001FE", "checksum is FF, the record says FE"},
+    {":10000000000102030405060708090A0B0C0D0E0F79", "checksum is 78, the record says 79"},
+    {":0000000AF6", "unknown record type 0A"},
+    {":0100000220DD", "extended address record with fewer than two data bytes"},
+    {":00000004FC", "extended address record with fewer than two data bytes"},
+};
+
+TEST(HexFileSkippedLinesTest, EachLineReadPastHasItsReason)
+{
+    for (const auto& [line, reason] : HexSkipReasons) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(HexLineSkipReason(line), reason);
+    }
+}
+
+TEST(HexFileSkippedLinesTest, ALoadReportsTheLinesItReadPastAndLoadsTheRest)
+{
+    TTempDir dir;
+    WriteBytes(dir.File("in.hex"), ":020000040001F9\r\n\r\n; a comment\r\n" + Data0000 +
+                                       ":0000000AF6\r\n \t\r\n:00000001FE\r\n:00000001FF\r\n"
+                                       "after the end\r\n");
+    THexFile file(dir.File("in.hex"));
+    ASSERT_TRUE(file.Open());
+    EXPECT_EQ(PagesOf(file),
+              (std::vector<TPageContent>{{0x10000, Bytes({0x11, 0x22, 0x33, 0x44})}}));
+    EXPECT_EQ(file.SkippedLines.Count(), 3);
+    EXPECT_EQ(file.SkippedLines.KeptLines(),
+              (std::vector<TSkippedLine>{{3, "not a record"},
+                                         {5, "unknown record type 0A"},
+                                         {7, "checksum is FF, the record says FE"}}));
+}
+
+TEST(HexFileSkippedLinesTest, OnlyTheFirstLinesAreKeptAndTheRestCounted)
+{
+    TTempDir dir;
+    std::string text = Data0000;
+    for (int k = 0; k < 1000; ++k)
+        text += "junk\n";
+    WriteBytes(dir.File("in.hex"), text + Data0004);
+    THexFile file(dir.File("in.hex"));
+    ASSERT_TRUE(file.Open());
+    EXPECT_EQ(file.SkippedLines.Count(), 1000);
+    const auto& kept = file.SkippedLines.KeptLines();
+    ASSERT_EQ(kept.size(), TSkippedLines::KeptLimit);
+    EXPECT_EQ(kept.front(), (TSkippedLine{2, "not a record"}));
+    EXPECT_EQ(kept.back().Line, static_cast<std::int64_t>(TSkippedLines::KeptLimit) + 1);
+    EXPECT_EQ(PagesOf(file), (std::vector<TPageContent>{
+                                 {0x0, Bytes({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88})}}));
 }
 
 TEST(HexFileLoadTest, OpenAnswersFalseForNoFileOrAFolder)
@@ -170,6 +269,30 @@ TEST(HexFileWriteTest, WritesExactText)
     for (const auto& row : HexWriteCases) {
         SCOPED_TRACE(row.Name);
         EXPECT_EQ(WriteHex(row.Pages), row.Text);
+    }
+}
+
+// Records of another size are cut the same way, from the start of each page.
+TEST(HexFileWriteTest, RecordSizeSetsTheDataBytesPerRecord)
+{
+    const struct {
+        std::int32_t RecordSize;
+        std::vector<TPageContent> Pages;
+        std::string Text;
+    } cases[] = {
+        {16, {{0x10, Counting(40)}},
+         ":020000040000FA\r\n:10001000000102030405060708090A0B0C0D0E0F68\r\n"
+         ":10002000101112131415161718191A1B1C1D1E1F58\r\n:080030002021222324252627AC\r\n"
+         ":00000001FF\r\n"},
+        {1, {{0x0, Bytes({1, 2})}},
+         ":020000040000FA\r\n:0100000001FE\r\n:0100010002FC\r\n:00000001FF\r\n"},
+        {255, {{0x0, std::vector<std::uint8_t>(300, 0x11)}},
+         ":020000040000FA\r\n:FF000000" + std::string(510, '1') + "12\r\n:2D00FF00" +
+             std::string(90, '1') + "D7\r\n:00000001FF\r\n"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.RecordSize);
+        EXPECT_EQ(WriteWithRecordSize<THexFile>(row.Pages, row.RecordSize), row.Text);
     }
 }
 

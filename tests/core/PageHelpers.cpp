@@ -47,3 +47,13 @@ TAddressedBytes Flatten(const std::vector<TPageContent>& pages)
     }
     return all;
 }
+
+std::vector<TPageContent> PagesOf(const TMemPageList& list)
+{
+    std::vector<TPageContent> pages;
+    for (std::int32_t i = 0; i < list.Count(); ++i) {
+        const TMemPage& page = *list.GetPage(i);
+        pages.push_back({page.Address, {page.Data.get(), page.Data.get() + page.Used}});
+    }
+    return pages;
+}

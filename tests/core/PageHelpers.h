@@ -26,15 +26,12 @@ std::vector<std::uint8_t> Counting(int count, int first = 0);
 // Every (address, byte) pair of the image, page by page in list order; addresses wrap at 2^32.
 using TAddressedBytes = std::vector<std::pair<std::uint32_t, std::uint8_t>>;
 
+// The pages of a list, or of a file object's memory image.
+std::vector<TPageContent> PagesOf(const TMemPageList& pages);
 template <typename TFileObject>
 std::vector<TPageContent> PagesOf(const TFileObject& file)
 {
-    std::vector<TPageContent> pages;
-    for (std::int32_t i = 0; i < file.PageCount(); ++i) {
-        const TMemPage& page = *file.GetPage(i);
-        pages.push_back({page.Address, {page.Data.get(), page.Data.get() + page.Used}});
-    }
-    return pages;
+    return PagesOf(file.Pages);
 }
 
 TAddressedBytes Flatten(const std::vector<TPageContent>& pages);

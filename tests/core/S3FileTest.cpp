@@ -126,6 +126,28 @@ TEST(S3FileWriteTest, WritesExactText)
     }
 }
 
+// Records of another size are cut the same way, from the start of each page.
+TEST(S3FileWriteTest, RecordSizeSetsTheDataBytesPerRecord)
+{
+    const struct {
+        std::int32_t RecordSize;
+        std::vector<TPageContent> Pages;
+        std::string Text;
+    } cases[] = {
+        {16, {{0x1000, Counting(40)}},
+         "S31500001000000102030405060708090A0B0C0D0E0F62\r\n"
+         "S31500001010101112131415161718191A1B1C1D1E1F52\r\nS30D000010202021222324252627A6\r\n"},
+        {1, {{0x0, Bytes({1, 2})}}, "S3060000000001F8\r\nS3060000000102F6\r\n"},
+        {250, {{0x1000, std::vector<std::uint8_t>(300, 0x11)}},
+         "S3FF00001000" + std::string(500, '1') + "56\r\nS337000010FA" + std::string(100, '1') +
+             "6C\r\n"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.RecordSize);
+        EXPECT_EQ(WriteWithRecordSize<TS3File>(row.Pages, row.RecordSize), row.Text);
+    }
+}
+
 TEST(S3FileWriteTest, WritePageBeforeRewriteWritesNothingAndAnUnclosedWriterIsAbandoned)
 {
     TTempDir dir;
@@ -163,8 +185,16 @@ const TS3LoadCase S3LoadCases[] = {
     {"S1 and S2 data records are loaded at their own addresses",
      "S1061000010203E3\r\nS206123456AABBF8\r\n",
      {{0x1000, Bytes({1, 2, 3})}, {0x123456, Bytes({0xAA, 0xBB})}}},
-    {"a zero-length S3 record opens an empty page", "S30500001000EA\r\nS30700002000AABB73\r\n",
+    {"a zero-length S3 record opens an empty page",
+     "S30500001000EA\r\nS30700002000AABB73\r\n",
      {{0x1000, {}}, {0x2000, Bytes({0xAA, 0xBB})}}},
+
+    {"a byte order mark before the first record is dropped",
+     "\xEF\xBB\xBFS30800001000010203E1\r\n",
+     {{0x1000, Bytes({1, 2, 3})}}},
+    {"a byte order mark anywhere else spoils its line",
+     "S30800001000010203E1\r\n\xEF\xBB\xBFS3080000100301020304D9\r\n",
+     {{0x1000, Bytes({1, 2, 3})}}},
 };
 
 TEST(S3FileLoadTest, BuildsTheMemoryImage)
@@ -173,6 +203,54 @@ TEST(S3FileLoadTest, BuildsTheMemoryImage)
         SCOPED_TRACE(row.Name);
         EXPECT_EQ(LoadS3(row.Text), row.Pages);
     }
+}
+
+// Every reason once, and the lines a load passes over without a word.
+const std::pair<const char*, const char*> SRecSkipReasons[] = {
+    {"", ""},
+    {"\t ", ""},
+    {"S00600004844521B", ""},
+    {"S0 not even a header", ""},
+    {"s0030000fc", ""},
+    {"S30800001000010203E1", ""},
+    {"S1061000010203E3", ""},
+    {"S5030003F9", ""},
+    {"S9030000FC", ""},
+    {"S30400001000", ""},
+    {"s30800001000010203E1", "not a record"},
+    {"\xEF\xBB\xBFS30800001000010203E1", "not a record"},
+    {"S9030000F", "too short"},
+    {"SX030000FC", "unknown record type SX"},
+    {"S4030000FC", "unknown record type S4"},
+    {"S9G30000FC", "not a hexadecimal digit in column 3"},
+    {"S308000010000102G3E1", "not a hexadecimal digit in column 17"},
+    {"S30800001000010203E1 ", "length does not match the byte count"},
+    {"S30800001000010203E", "length does not match the byte count"},
+    {"S30800001000010203E2", "checksum is E1, the record says E2"},
+};
+
+TEST(S3FileSkippedLinesTest, EachLineReadPastHasItsReason)
+{
+    for (const auto& [line, reason] : SRecSkipReasons) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(SRecLineSkipReason(line), reason);
+    }
+}
+
+TEST(S3FileSkippedLinesTest, ALoadReportsTheLinesItReadPastAndLoadsTheRest)
+{
+    TTempDir dir;
+    WriteBytes(dir.File("in.s19"), "S00600004844521B\r\n\r\nS30800001000010203E2\r\n"
+                                   "S30800001000010203E1\r\nS4030000FC\r\n# a comment\r\n"
+                                   "S70500000000FA\r\n");
+    TS3File file(dir.File("in.s19"));
+    ASSERT_TRUE(file.Open());
+    EXPECT_EQ(PagesOf(file), (std::vector<TPageContent>{{0x1000, Bytes({1, 2, 3})}}));
+    EXPECT_EQ(file.SkippedLines.Count(), 3);
+    EXPECT_EQ(file.SkippedLines.KeptLines(),
+              (std::vector<TSkippedLine>{{3, "checksum is E1, the record says E2"},
+                                         {5, "unknown record type S4"},
+                                         {6, "not a record"}}));
 }
 
 TEST(S3FileLoadTest, AConversionErrorStopsTheLoadWithTheCommittedPagesAndTellsWhere)

@@ -15,11 +15,13 @@ for page in "$cliPage" "$@"; do
   [ -z "$warnings" ] || { echo "$page: $warnings"; exit 1; }
 done
 
-# Options are the words of the help that start with "-"; commands are the first words of the
-# help's two-blank-indented lines that are followed by a column of text.
+# Options are the words of the help that start with "-", outside its examples (the lines indented
+# deeper than the descriptions); commands are the first words of the help's two-blank-indented
+# lines, with their operands in capitals, that are followed by a column of text.
 help=$("$cli" --help)
-mapfile -t options < <(grep -oE -- '(^|[][ ,|])--?[A-Za-z][A-Za-z0-9-]*' <<<"$help" | sed 's/^[][ ,|]//' | sort -u)
-mapfile -t commands < <(sed -nE 's/^  ([a-z][a-z0-9-]*)  +[^ ].*/\1/p' <<<"$help" | sort -u)
+described=$(grep -vE '^ {20,}' <<<"$help")
+mapfile -t options < <(grep -oE -- '(^|[][ ,|])--?[A-Za-z][A-Za-z0-9-]*' <<<"$described" | sed 's/^[][ ,|]//' | sort -u)
+mapfile -t commands < <(sed -nE 's/^  ([a-z][a-z0-9-]*)( [A-Z]+)*  +[^ ].*/\1/p' <<<"$help" | sort -u)
 if [ ${#options[@]} -eq 0 ] || [ ${#commands[@]} -eq 0 ]; then
   echo "found no options or commands in $cli --help"
   exit 1
@@ -30,4 +32,12 @@ for word in "${options[@]}" "${commands[@]}"; do
   grep -qE -- "(^|[^A-Za-z0-9-])$word([^A-Za-z0-9-]|\$)" <<<"$text" || missing+=("$word")
 done
 [ ${#missing[@]} -eq 0 ] || { echo "$cliPage does not name: ${missing[*]}"; exit 1; }
+
+# Every command and long option is shown in use: a line of the page, past its synopsis, that runs
+# ombrelune-cli with it.
+examples=$(sed -n '/^DESCRIPTION/,$p' <<<"$text" | grep -E '^[[:space:]]+(.*\| *)?ombrelune-cli ' || true)
+for word in "${commands[@]}" $(printf '%s\n' "${options[@]}" | grep -- '^--'); do
+  grep -qE -- "(^|[^A-Za-z0-9-])$word([^A-Za-z0-9-]|\$)" <<<"$examples" || missing+=("$word")
+done
+[ ${#missing[@]} -eq 0 ] || { echo "$cliPage has no example of: ${missing[*]}"; exit 1; }
 echo "manual pages render without warnings; $(basename "$cliPage") names ${options[*]} ${commands[*]}"

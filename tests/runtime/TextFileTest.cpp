@@ -18,6 +18,8 @@
 #include <windows.h>
 #else
 #include <csignal>
+#include <grp.h>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -103,6 +105,24 @@ const TLineCase LineCases[] = {
     {"CR LF across the buffer end",
      std::string(TTextFile::BufferSize - 1, 'y') + "\r\nz",
      {std::string(TTextFile::BufferSize - 1, 'y'), "z"}},
+    {"a byte order mark at the start is dropped", "\xEF\xBB\xBF:a\r\nb\n", {":a", "b"}},
+    {"a byte order mark alone", "\xEF\xBB\xBF", {}},
+    {"a byte order mark before a blank line", "\xEF\xBB\xBF\r\nb", {"", "b"}},
+    {"a byte order mark before Ctrl-Z",
+     "\xEF\xBB\xBF\x1A"
+     "a\n",
+     {}},
+    {"a byte order mark elsewhere is kept",
+     "a\n\xEF\xBB\xBF"
+     "b\n\xEF\xBB\xBF\xEF\xBB\xBF",
+     {"a",
+      "\xEF\xBB\xBF"
+      "b",
+      "\xEF\xBB\xBF\xEF\xBB\xBF"}},
+    {"the start of a byte order mark is kept", "\xEF\xBB", {"\xEF\xBB"}},
+    {"a byte order mark, then a line that fills the rest of the buffer",
+     "\xEF\xBB\xBF" + std::string(TTextFile::BufferSize - 3, 'w') + "\nz",
+     {std::string(TTextFile::BufferSize - 3, 'w'), "z"}},
 };
 
 TEST(TextFileReadTest, FollowsTheLineRules)
@@ -444,19 +464,25 @@ TEST(TextFileReplaceTest, AWriteThatFailsPartWayLeavesTheTargetAsItWas)
 
 #ifndef _WIN32
 
-// Runs check as an ordinary user: root may write into any folder. Answers what check answered.
-bool AsOrdinaryUser(const std::function<bool()>& check)
+// Runs check as an ordinary user: root may write into any folder, so as root a child process
+// becomes nobody, who must be able to enter folder. Answers what check answered, or nothing when
+// the machine cannot give that user (the switch refused, folder inside a private one).
+std::optional<bool> AsOrdinaryUser(const std::string& folder, const std::function<bool()>& check)
 {
     if (geteuid() != 0)
         return check();
     const pid_t child = fork();
     if (child == 0) {
-        const bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
-        _exit(dropped && check() ? 0 : 1);
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0 ||
+            access(folder.c_str(), X_OK) != 0)
+            _exit(2);
+        _exit(check() ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 2)
+        return std::nullopt;
+    return WEXITSTATUS(status) == 0;
 }
 
 #endif
@@ -472,10 +498,14 @@ TEST(TextFileReplaceTest, AnUnwritableFolderFailsAtCreation)
     fs::permissions(dir.Path() / "locked", fs::perms::owner_read | fs::perms::owner_exec |
                                                fs::perms::others_read | fs::perms::others_exec);
     const std::string path = dir.File("locked/out.hex");
-    EXPECT_TRUE(AsOrdinaryUser([&] {
+    const std::optional<bool> refused = AsOrdinaryUser(dir.File("locked"), [&] {
         return MessageOf([&] { TTextFile(path).Rewrite(); }) ==
                "Cannot create file \"" + path + "\": Permission denied";
-    }));
+    });
+    if (!refused)
+        GTEST_SKIP() << "needs the ordinary user nobody (65534), able to enter "
+                     << dir.File("locked");
+    EXPECT_TRUE(*refused);
     EXPECT_TRUE(fs::is_empty(dir.Path() / "locked"));
 #endif
 }

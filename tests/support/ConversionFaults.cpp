@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <array>
-#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <grp.h>
 #include <stdexcept>
 #include <string_view>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -47,10 +49,23 @@ const TFaultPoint Points[] = {
     // for reading has nothing to write back. The run ends as done, with the complete output.
     {"CloseInput", "close of the input, after it was read whole", TOsCall::Close, 2,
      TRealFault::None, ""},
-    {"FileSizeLimit", "real: file-size limit of 512 KiB (setrlimit, SIGXFSZ ignored)",
+    // The command line is started with SIGXFSZ at its default action, as a shell starts it; the
+    // window's tests ignore it at start, as the window's program does.
+    {"FileSizeLimit",
+     "real: file-size limit of 512 KiB (setrlimit; the program itself ignores SIGXFSZ)",
      TOsCall::Write, 0, TRealFault::FileSizeLimit, "Cannot write file \"{out}\": File too large"},
     {"UnwritableFolder", "real: the output's folder is not writable (ordinary user)", TOsCall::Open,
      0, TRealFault::UnwritableFolder, "Cannot create file \"{out}\": Permission denied"},
+    {"FullFileSystem", "real: the output's file system is full (a tmpfs of 256 KiB)",
+     TOsCall::Write, 0, TRealFault::FullFileSystem,
+     "Cannot write file \"{out}\": No space left on device"},
+    // The command line's error has nowhere to go: it must still fail with its status and leave
+    // nothing behind, and a file it opens must not take the place of a closed stream.
+    {"ErrorToClosedPipe", "real: file-size limit, standard error a pipe nobody reads (SIGPIPE)",
+     TOsCall::Write, 0, TRealFault::FileSizeLimit, "Cannot write file \"{out}\": File too large",
+     TStreams::ErrorToClosedPipe},
+    {"StreamsClosed", "real: file-size limit, standard output and error closed", TOsCall::Write, 0,
+     TRealFault::FileSizeLimit, "Cannot write file \"{out}\": File too large", TStreams::Closed},
 };
 
 const std::pair<TOsCall, const char*> CallNames[] = {
@@ -59,6 +74,12 @@ const std::pair<TOsCall, const char*> CallNames[] = {
 };
 
 constexpr uid_t Nobody = 65534;
+
+// The output's file system in TRealFault::FullFileSystem: room for the old output, not for the new
+// one (over 1 MiB); once the fault is mended, room for both.
+constexpr const char* SmallFileSystem = "size=256k,mode=0755";
+constexpr const char* RoomyFileSystem = "size=16m";
+constexpr unsigned long FileSystemFlags = MS_NOSUID | MS_NODEV | MS_NOEXEC;
 
 // An Intel HEX image of 512 KiB from 0x08000000, in records of 16 bytes as toolchains write them.
 // Its text is about 1.4 MiB; either format's output of it is over 1 MiB.
@@ -181,12 +202,13 @@ std::span<const TFaultPoint> FaultPoints()
     return Points;
 }
 
-std::vector<TFaultCase> EveryFaultCase()
+std::vector<TFaultCase> EveryFaultCase(TFrontEnd frontEnd)
 {
     std::vector<TFaultCase> cases;
     for (const TFaultPoint& point : Points)
-        for (TDirection direction : {TDirection::HexToSRec, TDirection::SRecToHex})
-            cases.emplace_back(point, direction);
+        if (frontEnd == TFrontEnd::CommandLine || point.Streams == TStreams::Caught)
+            for (TDirection direction : {TDirection::HexToSRec, TDirection::SRecToHex})
+                cases.emplace_back(point, direction);
     return cases;
 }
 
@@ -222,25 +244,70 @@ TFaultScene::TFaultScene(TDirection direction, TRealFault fault)
         Expected.size() < 3 * TTextFile::BufferSize)
         throw std::logic_error("the scene's files must fill three buffers of the text file");
     fs::create_directory(PathFromUtf8(OutputFolder));
+    if (fault == TRealFault::FullFileSystem)
+        MountSmallFileSystem();
     WriteBytes(Input, InputBytes);
-    WriteBytes(Output, OldOutput);
-    if (fault == TRealFault::UnwritableFolder) {
-        using fs::perms;
-        const perms readable = perms::owner_all | perms::group_read | perms::group_exec |
-                               perms::others_read | perms::others_exec;
-        fs::permissions(Dir.Path(), readable);
-        fs::permissions(PathFromUtf8(Input), perms::owner_read | perms::owner_write |
-                                                 perms::group_read | perms::others_read);
-        fs::permissions(PathFromUtf8(Output), perms::owner_read | perms::owner_write |
-                                                  perms::group_read | perms::group_write |
-                                                  perms::others_read | perms::others_write);
-        fs::permissions(PathFromUtf8(OutputFolder), readable & ~perms::owner_write);
-    }
+    if (WhyUnavailable.empty())
+        WriteBytes(Output, OldOutput);
+    if (fault == TRealFault::UnwritableFolder)
+        CloseFolderToWriting();
 }
 
 TFaultScene::~TFaultScene()
 {
     Unlock();
+    if (Mounted && umount2(OutputFolder.c_str(), 0) != 0)
+        umount2(OutputFolder.c_str(), MNT_DETACH);
+}
+
+void TFaultScene::MountSmallFileSystem()
+{
+    if (geteuid() != 0) {
+        WhyUnavailable = "a full file system needs root, to mount a small tmpfs for the output";
+        return;
+    }
+    if (mount("ombrelune-test", OutputFolder.c_str(), "tmpfs", FileSystemFlags, SmallFileSystem) !=
+        0) {
+        WhyUnavailable =
+            std::string("cannot mount a small tmpfs for the output: ") + std::strerror(errno);
+        return;
+    }
+    Mounted = true;
+}
+
+// Only the output's folder is closed to writing; the ordinary user may reach and read the input
+// and write the output file itself, so that the folder alone is what fails.
+void TFaultScene::CloseFolderToWriting()
+{
+    using fs::perms;
+    const perms readable = perms::owner_all | perms::group_read | perms::group_exec |
+                           perms::others_read | perms::others_exec;
+    fs::permissions(Dir.Path(), readable);
+    fs::permissions(PathFromUtf8(Input), perms::owner_read | perms::owner_write |
+                                             perms::group_read | perms::others_read);
+    fs::permissions(PathFromUtf8(Output), perms::owner_read | perms::owner_write |
+                                              perms::group_read | perms::group_write |
+                                              perms::others_read | perms::others_write);
+    fs::permissions(PathFromUtf8(OutputFolder), readable & ~perms::owner_write);
+    if (geteuid() != 0)
+        return;
+    // As root the tests become nobody, who must be able to reach the scene: a temporary folder
+    // inside a private one (TMPDIR in root's home) is out of that user's reach.
+    const pid_t probe = fork();
+    if (probe == 0) {
+        if (!BecomeOrdinaryUser())
+            _exit(2);
+        const bool reached = access(Input.c_str(), R_OK) == 0 && access(Output.c_str(), W_OK) == 0;
+        _exit(reached ? 0 : 3);
+    }
+    int status = 0;
+    if (probe < 0 || waitpid(probe, &status, 0) != probe || !WIFEXITED(status))
+        WhyUnavailable = "cannot try the ordinary user's access in a child process";
+    else if (WEXITSTATUS(status) == 2)
+        WhyUnavailable = "the system refuses to switch to the ordinary user nobody (65534)";
+    else if (WEXITSTATUS(status) != 0)
+        WhyUnavailable = "the ordinary user nobody (65534) cannot reach the temporary folder " +
+                         Utf8Of(Dir.Path()) + " (is TMPDIR inside a private folder?)";
 }
 
 void TFaultScene::Unlock()
@@ -248,6 +315,9 @@ void TFaultScene::Unlock()
     std::error_code ignored;
     fs::permissions(PathFromUtf8(OutputFolder), fs::perms::owner_write, fs::perm_options::add,
                     ignored);
+    if (Mounted)
+        mount(nullptr, OutputFolder.c_str(), nullptr, MS_REMOUNT | FileSystemFlags,
+              RoomyFileSystem);
 }
 
 std::string TFaultScene::Relative(std::string text) const
@@ -294,11 +364,15 @@ std::string TFaultScene::DescribeDisk() const
     return text;
 }
 
+bool BecomeOrdinaryUser()
+{
+    return setgroups(0, nullptr) == 0 && setgid(Nobody) == 0 && setuid(Nobody) == 0;
+}
+
 TRealFaultInForce::TRealFaultInForce(TRealFault fault) : Fault(fault)
 {
     if (fault == TRealFault::FileSizeLimit) {
         getrlimit(RLIMIT_FSIZE, &SavedLimit);
-        SavedHandler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit = SavedLimit;
         limit.rlim_cur = FaultFileSizeLimit;
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
@@ -319,10 +393,8 @@ TRealFaultInForce::TRealFaultInForce(TRealFault fault) : Fault(fault)
 
 TRealFaultInForce::~TRealFaultInForce()
 {
-    if (Fault == TRealFault::FileSizeLimit) {
+    if (Fault == TRealFault::FileSizeLimit)
         setrlimit(RLIMIT_FSIZE, &SavedLimit);
-        std::signal(SIGXFSZ, SavedHandler);
-    }
     // Going on as the wrong user would make every later test meaningless.
     if (SwitchedUser && (setresuid(SavedUser[0], SavedUser[1], SavedUser[2]) != 0 ||
                          setresgid(SavedGroup[0], SavedGroup[1], SavedGroup[2]) != 0 ||

@@ -1,6 +1,6 @@
 // The ways one conversion can fail on disk, shared by the window's and the command line's tests:
 // the table of failure points, a conversion set up to meet each of them, and checks of what it
-// leaves on disk. POSIX only: the real faults need a file-size limit and a switch of user.
+// leaves on disk. POSIX only: the real faults need a file-size limit, a switch of user and a mount.
 #pragma once
 
 #include "core/Conversion.h"
@@ -23,8 +23,17 @@
 // A fault the system itself gives.
 enum class TRealFault {
     None,
-    FileSizeLimit,    // RLIMIT_FSIZE below the output's size, SIGXFSZ ignored
+    FileSizeLimit,    // RLIMIT_FSIZE below the output's size; the program ignores SIGXFSZ
     UnwritableFolder, // the output's folder may not be written by the (ordinary) user
+    FullFileSystem,   // the output's folder is a small file system, too small for the output
+};
+
+// Where the command line's standard output and error go while it meets the fault. The window
+// writes to neither, so only the command line's tests meet a point with other streams.
+enum class TStreams {
+    Caught,            // files the test reads
+    ErrorToClosedPipe, // standard error is a pipe nobody reads: a write raises SIGPIPE
+    Closed,            // standard output and error are not open at all
 };
 
 struct TFaultPoint {
@@ -37,14 +46,16 @@ struct TFaultPoint {
     // What the user is told, with {in} and {out} for the paths as given; empty when nothing is
     // lost and the conversion must end as done all the same.
     const char* Message;
+    TStreams Streams = TStreams::Caught;
 
     bool Succeeds() const { return *Message == '\0'; }
 };
 
 // A failure point met in one direction: a parameter of the fault tests.
 using TFaultCase = std::tuple<TFaultPoint, TDirection>;
-// Every failure point in both directions.
-std::vector<TFaultCase> EveryFaultCase();
+enum class TFrontEnd { Window, CommandLine };
+// Every failure point that front end can meet, in both directions.
+std::vector<TFaultCase> EveryFaultCase(TFrontEnd frontEnd);
 // The test name of a case: FirstWrite_hex2srec.
 std::string FaultCaseName(const testing::TestParamInfo<TFaultCase>& info);
 
@@ -66,10 +77,16 @@ std::optional<FaultInjection::TOsCall> OsCallNamed(const std::string& name);
 // The file-size limit of TRealFault::FileSizeLimit: below every output of a scene.
 inline constexpr unsigned long FaultFileSizeLimit = 512 * 1024;
 
+// A process that runs as root becomes the ordinary user nobody for good; answers false when the
+// system refuses. For a child process that is about to run the program.
+bool BecomeOrdinaryUser();
+
 // One conversion ready to fail: an input that fills several read buffers, whose output in either
 // direction fills several write buffers, and an existing output, in a folder of its own ("out"),
 // that every failure must leave as it was. For TRealFault::UnwritableFolder that folder is closed
-// to writing while the output file itself stays writable for everyone.
+// to writing while the output file itself stays writable for everyone; for
+// TRealFault::FullFileSystem it is a small tmpfs mounted for the scene (as root) and unmounted
+// with it.
 class TFaultScene {
 public:
     TFaultScene(TDirection direction, TRealFault fault);
@@ -77,7 +94,13 @@ public:
     TFaultScene(const TFaultScene&) = delete;
     TFaultScene& operator=(const TFaultScene&) = delete;
 
-    // The output's folder may be written again, as after the user has mended the fault.
+    // Why this machine cannot give the scene's real fault (no root to mount a file system, no
+    // ordinary user who may enter the temporary folder); empty when the scene is ready. A test
+    // skips with this reason rather than fail.
+    const std::string& Unavailable() const { return WhyUnavailable; }
+
+    // The fault is mended, as a user would mend it: the output's folder may be written again,
+    // the full file system has room.
     void Unlock();
 
     // The failure left everything as it was: the old output byte for byte, no other file beside
@@ -104,13 +127,19 @@ public:
 
 private:
     void ExpectOnly(const std::string& output) const;
+    void CloseFolderToWriting();
+    void MountSmallFileSystem();
 
     const std::string OutputFolder;
+    std::string WhyUnavailable;
+    bool Mounted = false;
 };
 
 // Puts a real fault in force in this process for the life of the object. The file-size limit
-// keeps what the process may write small; the switch of user makes an ordinary user (nobody) of a
-// process that runs as root, since root may write into any folder, and switches back at the end.
+// keeps what the process may write small (the process must ignore SIGXFSZ, as the programs do at
+// start, or the limit ends it); the switch of user makes an ordinary user (nobody) of a process
+// that runs as root, since root may write into any folder, and switches back at the end. A full
+// file system is the scene's own.
 class TRealFaultInForce {
 public:
     explicit TRealFaultInForce(TRealFault fault);
@@ -125,7 +154,6 @@ private:
     gid_t SavedGroup[3] = {};
     std::vector<gid_t> Groups;
     rlimit SavedLimit{};
-    void (*SavedHandler)(int) = nullptr;
 };
 
 // A failure point in force in this process: its injected call armed, its real fault set up.

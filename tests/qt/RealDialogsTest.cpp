@@ -3,6 +3,8 @@
 #include "ui/Application.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
+#include "ui/ErrorHandler.h"
+#include "ui/qt/QtNative.h"
 
 #include "ModalAnswer.h"
 #include "TempDir.h"
@@ -29,12 +31,13 @@ class RealDialogsTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        Owner.resize(300, 200);
-        Owner.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Owner));
+        Owner.SetClientSize(300, 200);
+        Owner.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(OwnerWidget));
     }
 
-    QWidget Owner;
+    TForm Owner;
+    QWidget* OwnerWidget = WidgetOf(Owner);
 };
 
 // What a message box showed, read while it was open.
@@ -113,7 +116,7 @@ TEST_F(RealDialogsTest, TheQuestionShowsTwoLinesAndAnswersTheButtonPressed)
         EXPECT_EQ(shown.Icon, QMessageBox::Question);
         EXPECT_EQ(shown.Buttons, QMessageBox::Yes | QMessageBox::No);
         EXPECT_EQ(shown.Default, QMessageBox::Yes);
-        EXPECT_EQ(shown.Parent, &Owner);
+        EXPECT_EQ(shown.Parent, OwnerWidget);
     }
 }
 
@@ -131,12 +134,12 @@ TEST_F(RealDialogsTest, TheErrorBoxShowsItsTextPlainlyWithOneOkButton)
     EXPECT_EQ(shown.Format, Qt::PlainText);
     EXPECT_EQ(shown.Icon, QMessageBox::Critical);
     EXPECT_EQ(shown.Buttons, QMessageBox::Ok);
-    EXPECT_EQ(shown.Parent, &Owner);
+    EXPECT_EQ(shown.Parent, OwnerWidget);
 }
 
 TEST_F(RealDialogsTest, TheNoticeIsCentredOnTheScreenTitledWithTheApplication)
 {
-    Owner.move(0, 0);
+    Owner.SetPosition(0, 0);
     const TShownBox shown =
         ShowAndAnswer([] { ShowMessage("Done"); },
                       [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
@@ -145,7 +148,7 @@ TEST_F(RealDialogsTest, TheNoticeIsCentredOnTheScreenTitledWithTheApplication)
     EXPECT_EQ(ApplicationTitle(), ApplicationName);
     EXPECT_EQ(shown.Icon, QMessageBox::NoIcon);
     EXPECT_EQ(shown.Buttons, QMessageBox::Ok);
-    const QPoint screenCentre = Owner.screen()->geometry().center();
+    const QPoint screenCentre = OwnerWidget->screen()->geometry().center();
     EXPECT_LE((shown.Frame.center() - screenCentre).manhattanLength(), 2)
         << shown.Frame.x() << "," << shown.Frame.y();
 }
@@ -154,7 +157,7 @@ TEST_F(RealDialogsTest, AFailureInAHandlerIsShownAndTheWindowCarriesOn)
 {
     TButton button(&Owner);
     int clicks = 0;
-    button.OnClick = [&](QObject* sender) {
+    button.OnClick = [&](TObject* sender) {
         EXPECT_EQ(sender, &button);
         if (++clicks == 1) {
             EConvertError error("'$' is not a valid integer value");
@@ -164,37 +167,14 @@ TEST_F(RealDialogsTest, AFailureInAHandlerIsShownAndTheWindowCarriesOn)
         }
     };
     const TShownBox shown = ShowAndAnswer(
-        [&] { button.click(); }, [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+        [&] { button.Click(); }, [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
     EXPECT_EQ(shown.Text, "'$' is not a valid integer value\nIn \"fw.s19\", line 12.");
     EXPECT_EQ(shown.Title, ApplicationName);
     EXPECT_EQ(shown.Icon, QMessageBox::Critical);
     EXPECT_EQ(shown.Buttons, QMessageBox::Ok);
 
-    button.click();
+    button.Click();
     EXPECT_EQ(clicks, 2);
-}
-
-TEST(ExceptionTextTest, AddsFileAndLineOnlyWhereTheFailureKnowsThem)
-{
-    EConvertError withPlace("'$' is not a valid integer value");
-    withPlace.FileName = "fw.s19";
-    withPlace.Line = 12;
-    EConvertError withoutLine = withPlace;
-    withoutLine.Line = 0;
-    EConvertError withoutFile = withPlace;
-    withoutFile.FileName.clear();
-    const EInOutError inOut("Cannot create file \"out.s19\": Permission denied");
-    const std::runtime_error other("something else");
-
-    const std::pair<const std::exception*, std::string> rows[] = {
-        {&withPlace, "'$' is not a valid integer value\nIn \"fw.s19\", line 12."},
-        {&withoutLine, "'$' is not a valid integer value"},
-        {&withoutFile, "'$' is not a valid integer value"},
-        {&inOut, "Cannot create file \"out.s19\": Permission denied"},
-        {&other, "something else"},
-    };
-    for (const auto& [error, expected] : rows)
-        EXPECT_EQ(ExceptionText(*error), expected);
 }
 
 // Runs the file-open dialog while a timer works it with work; answers what Execute answered.
@@ -223,7 +203,7 @@ TEST_F(RealDialogsTest, TheOpenDialogShowsItsFilterAndTakesANameForNoFile)
     const std::string typed = dir.File("no-folder/new.hex");
     TOpenDialog dialog(&Owner);
     dialog.Filter = "Intel HEX (*.hex)|*hex";
-    const bool confirmed = RunOpenDialog(&Owner, dialog, [&](QFileDialog* shown) {
+    const bool confirmed = RunOpenDialog(OwnerWidget, dialog, [&](QFileDialog* shown) {
         auto* types = shown->findChild<QComboBox*>("fileTypeCombo");
         ASSERT_NE(types, nullptr);
         EXPECT_EQ(types->count(), 1);
@@ -278,7 +258,7 @@ TEST_F(RealDialogsTest, TheOpenDialogListsWhatItsPatternsMatch)
         TOpenDialog dialog(&Owner);
         dialog.Filter = row.Filter;
         dialog.FileName = "unchanged";
-        const bool confirmed = RunOpenDialog(&Owner, dialog, [&](QFileDialog* shown) {
+        const bool confirmed = RunOpenDialog(OwnerWidget, dialog, [&](QFileDialog* shown) {
             EXPECT_EQ(shown->findChild<QComboBox*>("fileTypeCombo")->currentText().toStdString(),
                       row.Shown);
             shown->setDirectory(QString::fromStdString(dir.Path().string()));

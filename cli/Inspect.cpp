@@ -1,0 +1,268 @@
+#include "cli/Inspect.h"
+
+#include "cli/CommandLine.h"
+#include "core/ImageFile.h"
+#include "core/MemoryMap.h"
+#include "runtime/Convert.h"
+#include "runtime/Exception.h"
+
+#include <cstdio>
+#include <ostream>
+
+namespace {
+
+const char* FormatName(TFileFormat format)
+{
+    switch (format) {
+    case TFileFormat::IntelHex:
+        return "Intel HEX";
+    case TFileFormat::SRecord:
+        return "S-records";
+    case TFileFormat::None:
+        break;
+    }
+    return "none";
+}
+
+// A record type as the format writes it: "04" for Intel HEX, "S3" for S-records.
+std::string RecordTypeCode(TFileFormat format, int recType)
+{
+    if (format == TFileFormat::SRecord)
+        return {'S', static_cast<char>('0' + recType)}; // S-record types are one digit
+    return IntToHex(static_cast<std::uint32_t>(recType), 2);
+}
+
+const char* RecordTypeName(TFileFormat format, int recType)
+{
+    static const char* const HexNames[] = {"data",
+                                           "end of file",
+                                           "extended segment address",
+                                           "start segment address",
+                                           "extended linear address",
+                                           "start linear address"};
+    static const char* const SRecordNames[] = {
+        "header",          "data, 16-bit address", "data, 24-bit address", "data, 32-bit address",
+        "reserved",        "count, 16-bit",        "count, 24-bit",        "start, 32-bit address",
+        "start, 24-bit address", "start, 16-bit address"};
+    if (format == TFileFormat::SRecord)
+        return recType < 10 ? SRecordNames[recType] : "unknown";
+    return recType < 6 ? HexNames[recType] : "unknown";
+}
+
+std::string Hex8(std::uint32_t value)
+{
+    return IntToHex(value, 8);
+}
+
+// A start address as its record gives it: segment and offset for an Intel HEX 03 record.
+std::string StartAddressText(const TStartRecord& start, TFileFormat format)
+{
+    if (format == TFileFormat::IntelHex && start.RecType == 3)
+        return IntToHex(start.Address >> 16, 4) + ":" + IntToHex(start.Address & 0xFFFF, 4);
+    return Hex8(start.Address);
+}
+
+// Everything info tells about a file, whichever way it is written out.
+struct TInfo {
+    std::string Path;
+    TFileFormat Format = TFileFormat::None;
+    std::vector<std::pair<int, std::uint64_t>> Records; // type, count; types in order
+    std::uint64_t DataBytes = 0;                        // as loaded, overlaps counted each time
+    std::uint64_t ImageBytes = 0;                       // addresses that hold a byte
+    std::vector<TAddressRange> Ranges;
+    std::uint64_t OverlapBytes = 0;
+    std::uint32_t FirstOverlap = 0;
+    std::vector<TStartRecord> StartRecords;
+    TSkippedLines SkippedLines;
+};
+
+TInfo InfoOf(const std::string& path, const TImageFile& image)
+{
+    TInfo info;
+    info.Path = path;
+    info.Format = image.Format;
+    for (int type = 0; type < 256; ++type) {
+        if (image.RecordCounts[static_cast<std::size_t>(type)] > 0)
+            info.Records.emplace_back(type, image.RecordCounts[static_cast<std::size_t>(type)]);
+    }
+    for (std::int32_t index = 0; index < image.Pages.Count(); ++index)
+        info.DataBytes += static_cast<std::uint64_t>(image.Pages.GetPage(index)->Used);
+    TMemoryMap map;
+    map.Write(image.Pages);
+    info.ImageBytes = map.ByteCount();
+    info.Ranges = map.Ranges();
+    const std::vector<TAddressRange> overlaps = map.Overlaps();
+    for (const TAddressRange& overlap : overlaps)
+        info.OverlapBytes += overlap.Size();
+    if (!overlaps.empty())
+        info.FirstOverlap = overlaps.front().First;
+    info.StartRecords = image.StartRecords;
+    info.SkippedLines = image.SkippedLines;
+    return info;
+}
+
+void WriteText(const TInfo& info, std::ostream& out)
+{
+    out << "file: " << info.Path << '\n';
+    out << "format: " << FormatName(info.Format) << '\n';
+    for (const auto& [type, count] : info.Records)
+        out << "records " << RecordTypeCode(info.Format, type) << " ("
+            << RecordTypeName(info.Format, type) << "): " << count << '\n';
+    out << "data bytes: " << info.DataBytes << '\n';
+    out << "image bytes: " << info.ImageBytes << '\n';
+    out << "ranges: " << info.Ranges.size() << '\n';
+    for (const TAddressRange& range : info.Ranges)
+        out << "range: " << Hex8(range.First) << '-' << Hex8(range.Last) << " (" << range.Size()
+            << " bytes)\n";
+    if (info.OverlapBytes == 0)
+        out << "overlaps: none\n";
+    else
+        out << "overlaps: " << info.OverlapBytes << " bytes written more than once, first at "
+            << Hex8(info.FirstOverlap) << '\n';
+    for (const TStartRecord& start : info.StartRecords)
+        out << "start address: " << StartAddressText(start, info.Format) << " (record "
+            << RecordTypeCode(info.Format, start.RecType) << ")\n";
+    out << "lines read past: " << info.SkippedLines.Count() << '\n';
+    for (const TSkippedLine& skipped : info.SkippedLines.KeptLines())
+        out << DescribeSkippedLine(info.Path, skipped) << '\n';
+    const std::int64_t unlisted =
+        info.SkippedLines.Count() - static_cast<std::int64_t>(info.SkippedLines.KeptLines().size());
+    if (unlisted > 0)
+        out << "lines read past, not listed: " << unlisted << '\n';
+}
+
+// text as a JSON string, quotes included.
+std::string JsonString(std::string_view text)
+{
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+            quoted += escaped;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + '"';
+}
+
+// The facts of WriteText, with the same names where they fit, as one JSON object on one line.
+void WriteJson(const TInfo& info, std::ostream& out)
+{
+    out << "{\"file\":" << JsonString(info.Path) << ",\"format\":"
+        << (info.Format == TFileFormat::None ? "null" : JsonString(FormatName(info.Format)))
+        << ",\"records\":{";
+    const char* separator = "";
+    for (const auto& [type, count] : info.Records) {
+        out << separator << JsonString(RecordTypeCode(info.Format, type)) << ':' << count;
+        separator = ",";
+    }
+    out << "},\"data_bytes\":" << info.DataBytes << ",\"image_bytes\":" << info.ImageBytes
+        << ",\"ranges\":[";
+    separator = "";
+    for (const TAddressRange& range : info.Ranges) {
+        out << separator << "{\"first\":" << JsonString(Hex8(range.First))
+            << ",\"last\":" << JsonString(Hex8(range.Last)) << ",\"bytes\":" << range.Size()
+            << '}';
+        separator = ",";
+    }
+    out << "],\"overlaps\":";
+    if (info.OverlapBytes == 0)
+        out << "null";
+    else
+        out << "{\"bytes\":" << info.OverlapBytes
+            << ",\"first\":" << JsonString(Hex8(info.FirstOverlap)) << '}';
+    out << ",\"start_addresses\":[";
+    separator = "";
+    for (const TStartRecord& start : info.StartRecords) {
+        out << separator
+            << "{\"record\":" << JsonString(RecordTypeCode(info.Format, start.RecType))
+            << ",\"address\":" << JsonString(StartAddressText(start, info.Format)) << '}';
+        separator = ",";
+    }
+    out << "],\"lines_read_past\":{\"count\":" << info.SkippedLines.Count() << ",\"lines\":[";
+    separator = "";
+    for (const TSkippedLine& skipped : info.SkippedLines.KeptLines()) {
+        out << separator << "{\"line\":" << skipped.Line
+            << ",\"reason\":" << JsonString(skipped.Reason) << '}';
+        separator = ",";
+    }
+    out << "]}}\n";
+}
+
+// Loads path into image; on failure says why on err and answers false.
+bool Load(const std::string& path, TImageFile& image, std::ostream& err, int exitCode,
+          int& status)
+{
+    try {
+        if (LoadImageFile(path, image))
+            return true;
+        status = Fail(err, path + ": no such file", exitCode);
+    } catch (const EConvertError& error) {
+        status = Fail(err, PlaceOf(error) + error.Message, exitCode);
+    } catch (const std::exception& error) {
+        status = Fail(err, error.what(), exitCode);
+    }
+    return false;
+}
+
+std::string ByteCountText(std::uint64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+std::string ByteText(const std::optional<std::uint8_t>& byte)
+{
+    return IntToHex(*byte, 2);
+}
+
+} // namespace
+
+int ShowInfo(const std::string& path, bool json, std::ostream& out, std::ostream& err)
+{
+    TImageFile image;
+    int status = ExitDone;
+    if (!Load(path, image, err, ExitFailed, status))
+        return status;
+    const TInfo info = InfoOf(path, image);
+    if (json)
+        WriteJson(info, out);
+    else
+        WriteText(info, out);
+    return ExitDone;
+}
+
+int CompareFiles(const std::string& pathA, const std::string& pathB, std::ostream& out,
+                 std::ostream& err)
+{
+    TImageFile images[2];
+    const std::string* paths[2] = {&pathA, &pathB};
+    TMemoryMap maps[2];
+    for (int side = 0; side < 2; ++side) {
+        int status = ExitUsage;
+        if (!Load(*paths[side], images[side], err, ExitUsage, status))
+            return status;
+        if (images[side].Format == TFileFormat::None && images[side].HasText)
+            return Fail(err, *paths[side] + ": no Intel HEX or S-record line found", ExitUsage);
+        maps[side].Write(images[side].Pages);
+    }
+    const std::optional<TMapDifference> difference = maps[0].Compare(maps[1]);
+    if (!difference) {
+        out << "equal: " << ByteCountText(maps[0].ByteCount()) << '\n';
+        return ExitDone;
+    }
+    out << "different: " << ByteCountText(difference->Count) << '\n';
+    out << "first difference at " << Hex8(difference->Address) << ": ";
+    if (!difference->InB)
+        out << "only in A (" << ByteText(difference->InA) << ")\n";
+    else if (!difference->InA)
+        out << "only in B (" << ByteText(difference->InB) << ")\n";
+    else
+        out << "A has " << ByteText(difference->InA) << ", B has " << ByteText(difference->InB)
+            << '\n';
+    return ExitFailed;
+}

@@ -1,0 +1,32 @@
+// A memory-image file of either format, told apart by its content.
+#pragma once
+
+#include "core/MemPage.h"
+#include "core/SingleRecord.h"
+#include "core/SkippedLines.h"
+
+#include <string>
+#include <vector>
+
+enum class TFileFormat { None, IntelHex, SRecord };
+
+// The format of the first line of the file that is a valid record of either format; None when no
+// line is. Raises EInOutError when the file cannot be read.
+TFileFormat DetectFormat(const std::string& path);
+
+// A file loaded by the reader of its format, exactly as a conversion loads it.
+struct TImageFile {
+    TFileFormat Format = TFileFormat::None;
+    TMemPageList Pages;
+    TRecordCounts RecordCounts{};
+    std::vector<TStartRecord> StartRecords;
+    // The lines the reader read past, with their reasons.
+    TSkippedLines SkippedLines;
+    // Whether the file holds anything but blank lines.
+    bool HasText = false;
+};
+
+// Loads the file at path with the reader of its format; a file of neither format loads as an
+// empty image. Answers false when no file exists at path. Raises EInOutError when the file cannot
+// be read, and EConvertError (with the file and line) when an S-record line cannot be converted.
+bool LoadImageFile(const std::string& path, TImageFile& image);

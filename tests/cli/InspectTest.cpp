@@ -1,0 +1,279 @@
+// ombrelune-cli info and compare, run as a user's shell runs them; compare is checked against
+// srec_cmp, and outputs of another record size are read back by srec_cat and objcopy.
+#include "core/ImageFile.h"
+
+#include "CliRun.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+namespace {
+
+TEST(InfoTest, TellsOneFactALine)
+{
+    TTempDir dir;
+    const std::string path = FixturePath("overlap.hex");
+    const TRun run = RunCli(dir, {"info", path});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Out, "file: " + path +
+                           "\n"
+                           "format: Intel HEX\n"
+                           "records 00 (data): 4\n"
+                           "records 01 (end of file): 1\n"
+                           "records 04 (extended linear address): 2\n"
+                           "records 05 (start linear address): 1\n"
+                           "data bytes: 38\n"
+                           "image bytes: 34\n"
+                           "ranges: 2\n"
+                           "range: 08000000-0800001F (32 bytes)\n"
+                           "range: 08010000-08010001 (2 bytes)\n"
+                           "overlaps: 4 bytes written more than once, first at 08000008\n"
+                           "start address: 08000131 (record 05)\n"
+                           "lines read past: 0\n");
+}
+
+TEST(InfoTest, ListsTheLinesReadPastAsTheWarningsGiveThem)
+{
+    TTempDir dir;
+    const std::string path = dir.File("fw.hex");
+    WriteBytes(path, ":0100000001FE\n; built by hand\n:0100010002FC\n:0100020003FD\n:00000001FF\n");
+    const TRun info = RunCli(dir, {"info", path});
+    EXPECT_EQ(info.ExitCode, 0);
+    const std::string expected = path + ":2: line read past: not a record\n" + path +
+                                 ":4: line read past: checksum is FA, the record says FD\n";
+    EXPECT_NE(info.Out.find("lines read past: 2\n" + expected), std::string::npos) << info.Out;
+
+    const TRun convert = RunCli(dir, {"hex2srec", path, dir.File("fw.s19")});
+    EXPECT_EQ(convert.ExitCode, 0);
+    EXPECT_EQ(convert.Err, "ombrelune-cli: warning: " + path +
+                               ":2: line read past: not a record\nombrelune-cli: warning: " + path +
+                               ":4: line read past: checksum is FA, the record says FD\n");
+}
+
+TEST(InfoTest, JsonGivesTheSameFactsAsOneObject)
+{
+    TTempDir dir;
+    const std::string path = dir.File("fw \"1\".s19");
+    WriteBytes(path, "S00600004844521B\r\nS30800001000010203E1\r\nS30800001000010203E2\r\n"
+                     "S1061000010203E3\r\n"
+                     "S70508000131C0\r\n");
+    const TRun run = RunCli(dir, {"info", "--json", path});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out, "{\"file\":\"" + dir.File("fw \\\"1\\\".s19") +
+                           "\",\"format\":\"S-records\",\"records\":{\"S0\":1,\"S1\":1,\"S3\":1,"
+                           "\"S7\":1},\"data_bytes\":6,\"image_bytes\":3,\"ranges\":[{\"first\":"
+                           "\"00001000\",\"last\":\"00001002\",\"bytes\":3}],\"overlaps\":{"
+                           "\"bytes\":3,\"first\":\"00001000\"},\"start_addresses\":[{\"record\":"
+                           "\"S7\",\"address\":\"08000131\"}],\"lines_read_past\":{\"count\":1,"
+                           "\"lines\":[{\"line\":3,\"reason\":\"checksum is E1, the record says "
+                           "E2\"}]}}\n");
+}
+
+TEST(InfoTest, AFileOfNeitherFormatHoldsNothingAndAMissingFileFails)
+{
+    TTempDir dir;
+    WriteBytes(dir.File("notes.txt"), "hello\n");
+    const TRun run = RunCli(dir, {"info", dir.File("notes.txt")});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out, "file: " + dir.File("notes.txt") +
+                           "\nformat: none\ndata bytes: 0\nimage bytes: 0\nranges: 0\n"
+                           "overlaps: none\nlines read past: 0\n");
+
+    const TRun missing = RunCli(dir, {"info", dir.File("none.hex")});
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_EQ(missing.Err, "ombrelune-cli: " + dir.File("none.hex") + ": no such file\n");
+    EXPECT_EQ(missing.Out, "");
+}
+
+TEST(CompareTest, TellsWhetherTwoFilesHoldTheSameImage)
+{
+    const struct {
+        const char* Name;
+        std::string A;
+        std::string B;
+        int ExitCode;
+        const char* Out;
+    } cases[] = {
+        {"HEX and S-records, records of other sizes", ReadFixture("sample.hex"),
+         ReadFixture("sample.hex.s19"), 0, "equal: 44 bytes\n"},
+        {"the later record wins", ":020000001122CB\r\n:0100010033CB\r\n",
+         "S307000000001133B4\r\n", 0, "equal: 2 bytes\n"},
+        {"a different byte", ":020000001122CB\r\n", "S307000000001133B4\r\n", 1,
+         "different: 1 byte\nfirst difference at 00000001: A has 22, B has 33\n"},
+        {"only in A", ":020000001122CB\r\n", "S3060000000122D6\r\n", 1,
+         "different: 1 byte\nfirst difference at 00000000: only in A (11)\n"},
+        {"only in B", "", "S306000000001DDC\r\n", 1,
+         "different: 1 byte\nfirst difference at 00000000: only in B (1D)\n"},
+        {"an empty file and an empty image", "", ":00000001FF\r\n", 0, "equal: 0 bytes\n"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        TTempDir dir;
+        WriteBytes(dir.File("a"), row.A);
+        WriteBytes(dir.File("b"), row.B);
+        const TRun run = RunCli(dir, {"compare", dir.File("a"), dir.File("b")});
+        EXPECT_EQ(run.ExitCode, row.ExitCode);
+        EXPECT_EQ(run.Out, row.Out);
+        EXPECT_EQ(run.Err, "");
+    }
+}
+
+TEST(CompareTest, AFileThatCannotBeReadIsAnErrorOfStatusTwo)
+{
+    TTempDir dir;
+    WriteBytes(dir.File("notes.txt"), "hello\n");
+    WriteBytes(dir.File("bad.s19"), "S30800001000010203E1\r\nS2030000FC\r\n");
+    const std::string good = FixturePath("sample.hex");
+    const struct {
+        std::string A;
+        std::string Error;
+    } cases[] = {
+        {dir.File("none.hex"), dir.File("none.hex") + ": no such file"},
+        {dir.File("notes.txt"), dir.File("notes.txt") + ": no Intel HEX or S-record line found"},
+        {dir.File("bad.s19"), dir.File("bad.s19") + ":2: '$' is not a valid integer value"},
+        {dir.Path().string(), dir.Path().string() + ": no such file"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Error);
+        for (const auto& files : {std::vector{row.A, good}, std::vector{good, row.A}}) {
+            const TRun run = RunCli(dir, {"compare", files[0], files[1]});
+            EXPECT_EQ(run.ExitCode, 2);
+            EXPECT_EQ(run.Err, "ombrelune-cli: " + row.Error + "\n");
+            EXPECT_EQ(run.Out, "");
+        }
+    }
+}
+
+// What the README promises: compare checks any conversion. Every fixture of either format is
+// converted, with the window's record size and with 16 bytes, and compares equal to its output.
+TEST(CompareTest, EveryConversionOfTheTestDataComparesEqual)
+{
+    int converted = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(PathFromUtf8(OMBRELUNE_TEST_DATA))) {
+        const std::string input = Utf8Of(entry.path());
+        const TFileFormat format = DetectFormat(input);
+        if (format == TFileFormat::None)
+            continue;
+        const char* command = format == TFileFormat::IntelHex ? "hex2srec" : "srec2hex";
+        for (const char* recordSize : {"128", "16"}) {
+            SCOPED_TRACE(input + " " + recordSize);
+            TTempDir dir;
+            const std::string output = dir.File("out");
+            ASSERT_EQ(RunCli(dir, {"--record-size", recordSize, command, input, output}).ExitCode, 0);
+            const TRun run = RunCli(dir, {"compare", input, output});
+            EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+            EXPECT_TRUE(run.Out.starts_with("equal: ")) << run.Out;
+        }
+        ++converted;
+    }
+    EXPECT_GE(converted, 4);
+}
+
+bool HaveTool(const std::string& tool)
+{
+    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The exit status of a shell command, its output kept out of the test's.
+int StatusOf(const std::string& command)
+{
+    const int status = std::system((command + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Files of one random image written by srec_cat in several formats and record sizes, and by us.
+class PeerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!HaveTool("srec_cat") || !HaveTool("srec_cmp") || !HaveTool("objcopy"))
+            GTEST_SKIP() << "srec_cat, srec_cmp or objcopy is not installed";
+        std::mt19937 generator(1313);
+        std::string image(5000, '\0');
+        for (char& byte : image)
+            byte = static_cast<char>(generator());
+        WriteBytes(Dir.File("image.bin"), image);
+        image[1234] = static_cast<char>(image[1234] ^ 0x01);
+        WriteBytes(Dir.File("flipped.bin"), image);
+    }
+
+    std::string File(const std::string& name) const { return Dir.File(name); }
+
+    // srec_cat writes the binary at Base in the given output format.
+    void SrecCat(const std::string& binary, const std::string& output, const std::string& format)
+    {
+        ASSERT_EQ(StatusOf("srec_cat " + File(binary) + " -binary -offset " + Base + " -o " +
+                           File(output) + " " + format),
+                  0);
+    }
+
+    TTempDir Dir;
+    const std::string Base = "0x0001FF00"; // the image crosses a 64 KiB boundary
+};
+
+TEST_F(PeerTest, CompareAgreesWithSrecCmp)
+{
+    SrecCat("image.bin", "cat16.hex", "-intel -obs=16");
+    SrecCat("image.bin", "cat32.s19", "-motorola -address-length=4 -obs=32");
+    SrecCat("image.bin", "cat-s2.s19", "-motorola -address-length=3");
+    SrecCat("flipped.bin", "flipped.s19", "-motorola -address-length=4");
+    ASSERT_EQ(RunCli(Dir, {"--record-size", "16", "hex2srec", File("cat16.hex"), File("our16.s19")})
+                  .ExitCode,
+              0);
+    ASSERT_EQ(RunCli(Dir, {"srec2hex", File("cat32.s19"), File("our128.hex")}).ExitCode, 0);
+    const struct {
+        const char* A;
+        const char* B;
+        bool Equal;
+    } pairs[] = {
+        {"cat16.hex", "cat32.s19", true},  {"cat16.hex", "our16.s19", true},
+        {"cat-s2.s19", "our128.hex", true}, {"our16.s19", "our128.hex", true},
+        {"cat16.hex", "flipped.s19", false}, {"our128.hex", "flipped.s19", false},
+    };
+    const auto format = [](const std::string& name) {
+        return name.ends_with(".hex") ? " -intel " : " -motorola ";
+    };
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(std::string(pair.A) + " " + pair.B);
+        const int peer =
+            StatusOf("srec_cmp " + File(pair.A) + format(pair.A) + File(pair.B) + format(pair.B));
+        EXPECT_EQ(peer, pair.Equal ? 0 : 2);
+        const TRun run = RunCli(Dir, {"compare", File(pair.A), File(pair.B)});
+        EXPECT_EQ(run.ExitCode, pair.Equal ? 0 : 1) << run.Out << run.Err;
+        if (!pair.Equal) {
+            EXPECT_TRUE(run.Out.starts_with("different: 1 byte\nfirst difference at 000203D2: "))
+                << run.Out;
+        }
+    }
+}
+
+TEST_F(PeerTest, RecordsOfSixteenBytesReadBackInSrecCatAndObjcopy)
+{
+    SrecCat("image.bin", "in.hex", "-intel");
+    ASSERT_EQ(RunCli(Dir, {"--record-size", "16", "hex2srec", File("in.hex"), File("out.s19")})
+                  .ExitCode,
+              0);
+    ASSERT_EQ(RunCli(Dir, {"--record-size", "16", "srec2hex", File("out.s19"), File("out.hex")})
+                  .ExitCode,
+              0);
+    const std::string image = ReadBytes(File("image.bin"));
+    for (const auto& [file, format] : {std::pair{"out.s19", "-motorola"}, {"out.hex", "-intel"}}) {
+        SCOPED_TRACE(file);
+        const std::string back = File(std::string(file) + ".bin");
+        ASSERT_EQ(StatusOf("srec_cat " + File(file) + " " + format + " -offset -" + Base +
+                           " -o " + back + " -binary"),
+                  0);
+        EXPECT_EQ(ReadBytes(back), image);
+        const std::string objcopyFormat = format == std::string("-intel") ? "ihex" : "srec";
+        ASSERT_EQ(StatusOf("objcopy -I " + objcopyFormat + " -O binary " + File(file) + " " + back),
+                  0);
+        EXPECT_EQ(ReadBytes(back), image);
+    }
+}
+
+} // namespace

@@ -1,0 +1,17 @@
+// What a user does to a window that a test cannot do through ui/ alone: keys and dropped files,
+// delivered as the front end's platform delivers them. One implementation per front end.
+#pragma once
+
+#include "ui/Controls.h"
+
+#include <string>
+#include <vector>
+
+enum class TKey { Return, Enter, Escape };
+
+// Gives control the focus, presses and releases key, and lets the window handle what follows.
+void PressKey(TControl& control, TKey key);
+
+// Drops files, as a file manager does, at a point of the form's client area; the control under
+// the point decides who takes them.
+void DropFiles(TForm& form, TPoint at, const std::vector<std::string>& paths);

@@ -1,0 +1,89 @@
+#include "ui/Application.h"
+#include "ui/win32/Win32Native.h"
+
+#include "runtime/WindowsText.h"
+
+#include <commctrl.h>
+#include <ole2.h>
+
+#include <filesystem>
+
+namespace {
+
+void HandleMessage(MSG& message)
+{
+    if (!PreTranslateFormMessage(message)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+} // namespace
+
+// The common controls registered and COM set up for the thread, as the open dialog wants it.
+struct TNativeApplication {
+    TNativeApplication()
+    {
+        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES};
+        InitCommonControlsEx(&controls);
+        Ole = SUCCEEDED(OleInitialize(nullptr));
+    }
+    ~TNativeApplication()
+    {
+        if (Ole)
+            OleUninitialize();
+    }
+    TNativeApplication(const TNativeApplication&) = delete;
+    TNativeApplication& operator=(const TNativeApplication&) = delete;
+
+    bool Ole = false;
+};
+
+TApplication::TApplication(int&, char**) : Native(std::make_unique<TNativeApplication>())
+{
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    Forms.clear();
+    Application = nullptr;
+}
+
+int TApplication::Run()
+{
+    if (MainForm)
+        MainForm->Show();
+    MSG message;
+    BOOL status = 0;
+    while ((status = GetMessageW(&message, nullptr, 0, 0)) > 0)
+        HandleMessage(message);
+    return status == 0 ? static_cast<int>(message.wParam) : 1;
+}
+
+void TApplication::ProcessMessages()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        HandleMessage(message);
+    }
+}
+
+std::string ApplicationTitle()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return Utf8FromWide(std::filesystem::path(path).stem().wstring());
+}

@@ -1,0 +1,479 @@
+#include "ui/Application.h"
+#include "ui/ErrorHandler.h"
+#include "ui/win32/Win32Native.h"
+
+#include "runtime/WindowsText.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+namespace {
+
+const wchar_t FormClassName[] = L"OmbreluneForm";
+// Marks a form that has been shown, and so placed, once.
+const wchar_t PlacedProperty[] = L"OmbrelunePlaced";
+
+// Child windows get identifiers from here on, clear of IDOK and IDCANCEL, which the dialog
+// manager sends for Enter and Escape.
+int NextControlId = 100;
+
+TControl* ControlOf(HWND window)
+{
+    return reinterpret_cast<TControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+// A click reported by a button to its parent: calls the button's handler.
+void ControlCommand(HWND control, WORD code)
+{
+    if (code != BN_CLICKED || !control)
+        return;
+    auto* button = dynamic_cast<TButton*>(ControlOf(control));
+    if (button && button->OnClick)
+        CallHandler([button] { button->OnClick(button); });
+}
+
+// Labels and group box captions stand on the button-face colour of the window.
+LRESULT ButtonFaceColours(HDC context)
+{
+    SetBkColor(context, GetSysColor(COLOR_BTNFACE));
+    SetTextColor(context, GetSysColor(COLOR_WINDOWTEXT));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        // Commands without a control come from the dialog manager for Enter and Escape: the
+        // window has no default and no cancel button, so they do nothing.
+        if (lParam)
+            ControlCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+        return 0;
+    case WM_CTLCOLORSTATIC:
+        return ButtonFaceColours(reinterpret_cast<HDC>(wParam));
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(WindowFontHandle());
+    case WM_CLOSE:
+        // The form lives on until its object goes; closing the main window ends the loop.
+        ShowWindow(window, SW_HIDE);
+        if (Application && Application->MainForm && HandleOf(*Application->MainForm) == window)
+            PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+// The group box is a real BS_GROUPBOX button that holds the panel's controls: it passes their
+// clicks and colour requests on, takes dropped files, and is solid to the mouse so that a drop
+// anywhere on the panel reaches it.
+LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                              DWORD_PTR data)
+{
+    auto* box = reinterpret_cast<TGroupBox*>(data);
+    switch (message) {
+    case WM_COMMAND:
+        if (lParam)
+            ControlCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+        return 0;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+        return ButtonFaceColours(reinterpret_cast<HDC>(wParam));
+    case WM_NCHITTEST:
+        return HTCLIENT;
+    case WM_ERASEBKGND: {
+        // A group box draws only its frame and caption: the panel's face is painted here.
+        RECT client = {};
+        GetClientRect(window, &client);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
+        return 1;
+    }
+    case WM_DROPFILES: {
+        const auto drop = reinterpret_cast<HDROP>(wParam);
+        std::string fileName;
+        if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
+            std::wstring path(DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
+            path.resize(DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
+            const DWORD attributes = GetFileAttributesW(path.c_str());
+            if (!path.empty() && attributes != INVALID_FILE_ATTRIBUTES &&
+                !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+                fileName = Utf8FromWide(path);
+        }
+        DragFinish(drop);
+        if (!fileName.empty() && box->OnDropFile)
+            CallHandler([box, &fileName] { box->OnDropFile(box, fileName); });
+        return 0;
+    }
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(window, GroupBoxProc, id);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+void RegisterFormClass()
+{
+    static const bool registered = [] {
+        WNDCLASSEXW windowClass = {};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = FormProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        // The program's icon, where the executable has one.
+        windowClass.hIcon = LoadIconW(windowClass.hInstance, MAKEINTRESOURCEW(1));
+        windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = FormClassName;
+        return RegisterClassExW(&windowClass) != 0;
+    }();
+    (void)registered;
+}
+
+// Makes a child window of a system class for control, in its parent, with the window's font.
+HWND MakeChild(TControl& control, const TWinControl* parent, const wchar_t* className, DWORD style,
+               DWORD extendedStyle)
+{
+    HWND window = CreateWindowExW(extendedStyle, className, L"", WS_CHILD | WS_VISIBLE | style, 0,
+                                  0, 0, 0, parent ? HandleOf(*parent) : nullptr,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(NextControlId++)),
+                                  GetModuleHandleW(nullptr), nullptr);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&control));
+    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFontHandle()), FALSE);
+    return window;
+}
+
+// Sizes a label to its text in its font.
+void FitToText(HWND window)
+{
+    const std::wstring text = WideText(WindowText(window));
+    HDC context = GetDC(window);
+    const HGDIOBJ previous = SelectObject(context, WindowFontHandle());
+    SIZE size = {};
+    GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(context, previous);
+    ReleaseDC(window, context);
+    SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+DWORD StyleOf(HWND window)
+{
+    return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+}
+
+DWORD ExtendedStyleOf(HWND window)
+{
+    return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+}
+
+} // namespace
+
+HWND HandleOf(const TForm* form)
+{
+    return form ? HandleOf(*form) : nullptr;
+}
+
+std::wstring WideText(const std::string& utf8)
+{
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                        length);
+    return wide;
+}
+
+std::string WindowText(HWND window)
+{
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return Utf8FromWide(text);
+}
+
+int SystemDpi()
+{
+    static const int dpi = [] {
+        HDC screen = GetDC(nullptr);
+        const int perInch = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        return perInch > 0 ? perInch : 96;
+    }();
+    return dpi;
+}
+
+int Scaled(int pixels)
+{
+    return MulDiv(pixels, SystemDpi(), 96);
+}
+
+int Unscaled(int pixels)
+{
+    return MulDiv(pixels, 96, SystemDpi());
+}
+
+HFONT WindowFontHandle()
+{
+    static const HFONT font = [] {
+        const TFont wanted = WindowFont();
+        return CreateFontW(-Scaled(wanted.Height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                           WideText(wanted.Name).c_str());
+    }();
+    return font;
+}
+
+bool IsFormWindow(HWND window)
+{
+    wchar_t className[64] = {};
+    return window && GetClassNameW(window, className, 64) &&
+           lstrcmpW(className, FormClassName) == 0;
+}
+
+bool PreTranslateFormMessage(MSG& message)
+{
+    HWND form = GetAncestor(message.hwnd, GA_ROOT);
+    if (!IsFormWindow(form))
+        return false;
+    if (message.message == WM_KEYDOWN &&
+        (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE)) {
+        // Enter presses the focused push button and nothing else; Escape does nothing.
+        HWND focus = GetFocus();
+        if (message.wParam == VK_RETURN && focus && IsChild(form, focus)) {
+            if (auto* button = dynamic_cast<TButton*>(ControlOf(focus)))
+                button->Click();
+        }
+        return true;
+    }
+    return IsDialogMessageW(form, &message) != FALSE;
+}
+
+void DestroyNative(TNativeControl* native)
+{
+    if (native && IsWindow(native->Handle)) {
+        RemovePropW(native->Handle, PlacedProperty);
+        DestroyWindow(native->Handle);
+    }
+    delete native;
+}
+
+TRect TControl::BoundsRect() const
+{
+    RECT bounds = {};
+    GetWindowRect(HandleOf(*this), &bounds);
+    if (Parent())
+        MapWindowPoints(HWND_DESKTOP, HandleOf(*Parent()), reinterpret_cast<POINT*>(&bounds), 2);
+    return {bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top};
+}
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    MoveWindow(HandleOf(*this), Scaled(left), Scaled(top), Scaled(width), Scaled(height), TRUE);
+}
+
+void TControl::SetPosition(int left, int top)
+{
+    SetWindowPos(HandleOf(*this), nullptr, Scaled(left), Scaled(top), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+TFont TControl::Font() const
+{
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(HandleOf(*this), WM_GETFONT, 0, 0));
+    LOGFONTW description = {};
+    if (!font || !GetObjectW(font, sizeof description, &description))
+        return {};
+    return {Utf8FromWide(description.lfFaceName),
+            Unscaled(description.lfHeight < 0 ? -description.lfHeight : description.lfHeight),
+            description.lfWeight >= FW_BOLD,
+            description.lfItalic != 0,
+            description.lfUnderline != 0,
+            description.lfStrikeOut != 0};
+}
+
+bool TControl::TabStop() const
+{
+    return (StyleOf(HandleOf(*this)) & WS_TABSTOP) != 0;
+}
+
+bool TControl::Focused() const
+{
+    return GetFocus() == HandleOf(*this);
+}
+
+void TControl::SetFocus()
+{
+    ::SetFocus(HandleOf(*this));
+}
+
+TForm::TForm() : TWinControl(nullptr)
+{
+    RegisterFormClass();
+    HWND window =
+        CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, FormClassName, L"",
+                        WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                        CW_USEDEFAULT, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    NativeControl = new TNativeControl{window};
+}
+
+std::string TForm::Caption() const
+{
+    return WindowText(HandleOf(*this));
+}
+
+void TForm::SetCaption(const std::string& caption)
+{
+    SetWindowTextW(HandleOf(*this), WideText(caption).c_str());
+}
+
+void TForm::SetClientSize(int width, int height)
+{
+    HWND window = HandleOf(*this);
+    RECT frame = {0, 0, Scaled(width), Scaled(height)};
+    AdjustWindowRectEx(&frame, StyleOf(window), FALSE, ExtendedStyleOf(window));
+    SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+TPoint TForm::ClientSize() const
+{
+    RECT client = {};
+    GetClientRect(HandleOf(*this), &client);
+    return {client.right, client.bottom};
+}
+
+void TForm::Show()
+{
+    HWND window = HandleOf(*this);
+    // Centred on the screen the first time it is shown; after that the user places it.
+    if (!GetPropW(window, PlacedProperty)) {
+        SetPropW(window, PlacedProperty, reinterpret_cast<HANDLE>(1));
+        MONITORINFO monitor = {};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor);
+        RECT frame = {};
+        GetWindowRect(window, &frame);
+        const int width = frame.right - frame.left;
+        const int height = frame.bottom - frame.top;
+        const RECT& screen = monitor.rcMonitor;
+        SetWindowPos(window, nullptr, screen.left + (screen.right - screen.left - width) / 2,
+                     screen.top + (screen.bottom - screen.top - height) / 2, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    // As in a dialog, the first control in the Tab order has the focus.
+    HWND focus = GetFocus();
+    if (!focus || !IsChild(window, focus)) {
+        if (HWND first = GetNextDlgTabItem(window, nullptr, FALSE))
+            ::SetFocus(first);
+    }
+}
+
+void TForm::Hide()
+{
+    ShowWindow(HandleOf(*this), SW_HIDE);
+}
+
+bool TForm::Visible() const
+{
+    return IsWindowVisible(HandleOf(*this)) != FALSE;
+}
+
+TGroupBox::TGroupBox(TWinControl* parent) : TWinControl(parent)
+{
+    HWND window = MakeChild(*this, parent, L"BUTTON",
+                            BS_GROUPBOX | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
+    DragAcceptFiles(window, TRUE);
+    SetWindowSubclass(window, GroupBoxProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    NativeControl = new TNativeControl{window};
+}
+
+std::string TGroupBox::Caption() const
+{
+    return WindowText(HandleOf(*this));
+}
+
+void TGroupBox::SetCaption(const std::string& caption)
+{
+    SetWindowTextW(HandleOf(*this), WideText(caption).c_str());
+}
+
+TLabel::TLabel(TWinControl* parent) : TControl(parent)
+{
+    NativeControl =
+        new TNativeControl{MakeChild(*this, parent, L"STATIC", SS_LEFT | SS_NOPREFIX, 0)};
+}
+
+std::string TLabel::Caption() const
+{
+    return WindowText(HandleOf(*this));
+}
+
+void TLabel::SetCaption(const std::string& caption)
+{
+    SetWindowTextW(HandleOf(*this), WideText(caption).c_str());
+    FitToText(HandleOf(*this));
+}
+
+TEdit::TEdit(TWinControl* parent) : TControl(parent)
+{
+    NativeControl = new TNativeControl{
+        MakeChild(*this, parent, L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE)};
+}
+
+std::string TEdit::Text() const
+{
+    return WindowText(HandleOf(*this));
+}
+
+void TEdit::SetText(const std::string& value)
+{
+    SetWindowTextW(HandleOf(*this), WideText(value).c_str());
+}
+
+TButton::TButton(TWinControl* parent) : TControl(parent)
+{
+    NativeControl =
+        new TNativeControl{MakeChild(*this, parent, L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0)};
+}
+
+std::string TButton::Caption() const
+{
+    return WindowText(HandleOf(*this));
+}
+
+void TButton::SetCaption(const std::string& caption)
+{
+    SetWindowTextW(HandleOf(*this), WideText(caption).c_str());
+}
+
+void TButton::Click()
+{
+    // What the button itself tells its parent when it is pressed.
+    HWND button = HandleOf(*this);
+    SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+}
+
+bool TButton::IsDefault() const
+{
+    return (StyleOf(HandleOf(*this)) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+}
+
+void SetTabOrder(std::initializer_list<TControl*> controls)
+{
+    // Tab visits the windows of one parent in their z-order, and a parent's children before the
+    // next window of the parent's parent: each control goes right behind the one before it when
+    // both share a parent.
+    const TControl* previous = nullptr;
+    for (TControl* control : controls) {
+        if (previous && previous->Parent() == control->Parent())
+            SetWindowPos(HandleOf(*control), HandleOf(*previous), 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        previous = control;
+    }
+}

@@ -1,0 +1,72 @@
+#include "ui/Dialogs.h"
+#include "ui/win32/Win32Native.h"
+
+#include "runtime/WindowsText.h"
+
+#include <commdlg.h>
+
+#include <vector>
+
+namespace {
+
+// "Intel HEX (*.hex)|*hex" becomes "Intel HEX (*.hex)\0*hex\0\0", the open dialog's list of
+// description and pattern pairs.
+std::wstring FilterList(const std::string& filter)
+{
+    std::wstring list = WideText(filter);
+    for (wchar_t& character : list)
+        if (character == L'|')
+            character = L'\0';
+    list.push_back(L'\0');
+    list.push_back(L'\0');
+    return list;
+}
+
+class TWin32Dialogs : public TDialogs {
+public:
+    int MessageBox(TForm* owner, const std::string& text, const std::string& caption,
+                   unsigned style) override
+    {
+        // Without an owner the box is modal to every window of the program.
+        const UINT modality = owner ? MB_APPLMODAL : MB_TASKMODAL;
+        const int answer = MessageBoxW(HandleOf(owner), WideText(text).c_str(),
+                                       WideText(caption).c_str(), style | modality);
+        if (answer == IDYES || answer == IDNO || answer == IDOK)
+            return answer;
+        return (style & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
+    }
+
+    void ShowMessage(const std::string& text, const std::string& caption) override
+    {
+        // No owner: the system centres the box on the screen.
+        MessageBoxW(nullptr, WideText(text).c_str(), WideText(caption).c_str(),
+                    MB_OK | MB_TASKMODAL);
+    }
+
+    bool ExecuteOpenDialog(TForm* owner, const std::string& filter, std::string& fileName) override
+    {
+        const std::wstring filters = FilterList(filter);
+        std::vector<wchar_t> chosen(32768, L'\0');
+        OPENFILENAMEW dialog = {};
+        dialog.lStructSize = sizeof dialog;
+        dialog.hwndOwner = HandleOf(owner);
+        dialog.lpstrFilter = filters.c_str();
+        dialog.nFilterIndex = 1;
+        dialog.lpstrFile = chosen.data();
+        dialog.nMaxFile = static_cast<DWORD>(chosen.size());
+        // Neither the file nor its folder need exist.
+        dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
+        if (!GetOpenFileNameW(&dialog))
+            return false;
+        fileName = Utf8FromWide(chosen.data());
+        return true;
+    }
+};
+
+} // namespace
+
+TDialogs& PlatformDialogs()
+{
+    static TWin32Dialogs dialogs;
+    return dialogs;
+}
