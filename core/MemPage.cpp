@@ -1,17 +1,26 @@
 #include "core/MemPage.h"
 
+#include "runtime/Worker.h"
+
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 TMemPage::TMemPage(std::int32_t capacity)
-    : Size(capacity), Data(new std::uint8_t[static_cast<std::size_t>(capacity)]())
+    : Data(new std::uint8_t[static_cast<std::size_t>(capacity)]()), Size(capacity), OwnsData(true)
 {
 }
 
-TMemPage::TMemPage(std::int32_t capacity, std::uint8_t* bytes)
-    : Size(capacity), Data(bytes, TPageBytesRelease{false})
+TMemPage::TMemPage(std::int32_t capacity, std::uint8_t* bytes) noexcept
+    : Data(bytes), Size(capacity), OwnsData(false)
 {
+}
+
+TMemPage::~TMemPage()
+{
+    if (OwnsData)
+        delete[] Data;
 }
 
 void TMemPageList::TFree::operator()(std::uint8_t* block) const noexcept
@@ -19,34 +28,106 @@ void TMemPageList::TFree::operator()(std::uint8_t* block) const noexcept
     OsSystem::Free(block, StorageBlockSize);
 }
 
+TMemPageList::TMemPageList() = default;
+
+TMemPageList::TMemPageList(TMemPageList&& other)
+{
+    *this = std::move(other);
+}
+
+// The other list's helper ends first, so that nothing writes its prepared block any more.
+TMemPageList& TMemPageList::operator=(TMemPageList&& other)
+{
+    if (this == &other)
+        return *this;
+    Clear();
+    other.Preparer.reset();
+    Pages = std::move(other.Pages);
+    Storage = std::move(other.Storage);
+    StorageUsed = std::exchange(other.StorageUsed, StorageBlockSize);
+    Prepared = std::exchange(other.Prepared, nullptr);
+    other.Pages.clear();
+    other.Storage.clear();
+    return *this;
+}
+
+// The helper ends before the block it may still be making is freed.
+TMemPageList::~TMemPageList()
+{
+    Preparer.reset();
+    DropPreparedBlock();
+}
+
 void TMemPageList::Clear()
 {
     Pages.clear();
     Storage.clear();
     StorageUsed = StorageBlockSize;
+    if (Preparer)
+        Preparer->Wait();
+    DropPreparedBlock();
+}
+
+void TMemPageList::DropPreparedBlock() noexcept
+{
+    OsSystem::Free(std::exchange(Prepared, nullptr), StorageBlockSize);
+}
+
+TMemPage& TMemPageList::NewPage(std::int32_t capacity, std::uint32_t address)
+{
+    const auto size = static_cast<std::size_t>(capacity);
+    TMemPage& page = capacity > 0 && size <= StorageBlockSize
+                         ? Pages.emplace_back(capacity, TakeStorage(size))
+                         : Pages.emplace_back(capacity);
+    page.Address = address;
+    return page;
+}
+
+void TMemPageList::DropLastPage() noexcept
+{
+    if (!Pages.empty())
+        Pages.pop_back();
 }
 
 // The blocks come from the system already zero, so nothing clears them again.
-std::unique_ptr<TMemPage> TMemPageList::NewPage(std::int32_t capacity)
+std::uint8_t* TMemPageList::TakeStorage(std::size_t size)
 {
-    const auto size = static_cast<std::size_t>(capacity);
-    if (capacity <= 0 || size > StorageBlockSize)
-        return std::make_unique<TMemPage>(capacity);
     if (StorageBlockSize - StorageUsed < size) {
-        auto* block = static_cast<std::uint8_t*>(OsSystem::AllocateZeroed(StorageBlockSize));
-        if (!block)
-            throw std::bad_alloc();
-        Storage.emplace_back(block);
+        Storage.emplace_back(TakeStorageBlock());
         StorageUsed = 0;
     }
     std::uint8_t* bytes = Storage.back().get() + StorageUsed;
     StorageUsed += size;
-    return std::make_unique<TMemPage>(capacity, bytes);
+    return bytes;
 }
 
-void TMemPageList::Add(std::unique_ptr<TMemPage> page)
+// The block the helper made ready if there is one, else a block made here.
+std::uint8_t* TMemPageList::TakeStorageBlock()
 {
-    Pages.push_back(std::move(page));
+    if (Preparer)
+        Preparer->Wait();
+    auto* block = std::exchange(Prepared, nullptr);
+    if (!block)
+        block = static_cast<std::uint8_t*>(OsSystem::AllocateZeroed(StorageBlockSize));
+    if (!block)
+        throw std::bad_alloc();
+    if (!Storage.empty() && (Preparer || (Preparer = TWorker::TryStart())))
+        PrepareNextBlock();
+    return block;
+}
+
+// Writing a zero into each of the block's pages makes the system supply them, already zero, on the
+// helper's time; a block the system cannot give is left to the loading, which then raises.
+void TMemPageList::PrepareNextBlock()
+{
+    Preparer->Start([this] {
+        auto* block = static_cast<std::uint8_t*>(OsSystem::AllocateZeroed(StorageBlockSize));
+        if (block) {
+            for (std::size_t offset = 0; offset < StorageBlockSize; offset += OsSystem::PageSize)
+                static_cast<volatile std::uint8_t*>(block)[offset] = 0;
+        }
+        Prepared = block;
+    });
 }
 
 std::int32_t TMemPageList::Count() const
@@ -54,11 +135,11 @@ std::int32_t TMemPageList::Count() const
     return static_cast<std::int32_t>(Pages.size());
 }
 
-TMemPage* TMemPageList::GetPage(std::int32_t index) const
+const TMemPage* TMemPageList::GetPage(std::int32_t index) const
 {
     if (index < 0 || index >= Count())
         return nullptr;
-    return Pages[static_cast<std::size_t>(index)].get();
+    return &Pages[static_cast<std::size_t>(index)];
 }
 
 namespace {
@@ -77,17 +158,22 @@ TPageAssembler::TPageAssembler(TMemPageList& pages, std::int32_t capacity)
 {
 }
 
+TPageAssembler::~TPageAssembler()
+{
+    if (OpenPage)
+        Pages.DropLastPage();
+}
+
 void TPageAssembler::Start()
 {
-    OpenPage.reset();
+    OpenPage = nullptr;
     Pages.Clear();
     Fill = 0;
 }
 
 void TPageAssembler::Open(std::uint32_t address)
 {
-    OpenPage = Pages.NewPage(Capacity);
-    OpenPage->Address = address;
+    OpenPage = &Pages.NewPage(Capacity, address);
     Fill = 0;
 }
 
@@ -95,7 +181,7 @@ void TPageAssembler::Open(std::uint32_t address)
 // overlap, with no call to a copy of any length.
 void TPageAssembler::Place(const std::uint8_t* data, std::int32_t count)
 {
-    std::uint8_t* to = OpenPage->Data.get() + Fill;
+    std::uint8_t* to = OpenPage->Data + Fill;
     const auto size = static_cast<std::size_t>(count);
     if (size >= 16 && size <= 32) {
         std::memcpy(to, data, 16);
@@ -110,7 +196,7 @@ void TPageAssembler::Commit()
 {
     OpenPage->Used = Fill;
     OpenPage->Address += Extension;
-    Pages.Add(std::move(OpenPage));
+    OpenPage = nullptr;
     Fill = 0;
 }
 

@@ -130,7 +130,7 @@ TAddressedBytes CheckedImage(const TMemPageList& pages, std::size_t lineCount)
         const TMemPage& page = *pages.GetPage(index);
         Check(page.Size == PageCapacity, "page capacity");
         Check(page.Used >= 0 && page.Used <= page.Size, "0 <= Used <= Size");
-        const std::uint8_t* data = page.Data.get();
+        const std::uint8_t* data = page.Data;
         Check(
             std::all_of(data + page.Used, data + page.Size, [](std::uint8_t b) { return b == 0; }),
             "zeros past Used");

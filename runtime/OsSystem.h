@@ -9,6 +9,9 @@ namespace OsSystem {
 
 // The size of a huge page on x86-64 Linux: blocks of a multiple of it can be made of huge pages.
 inline constexpr std::size_t HugePageSize = 2 * 1024 * 1024;
+// The smallest page of every system the program runs on: a write every PageSize bytes reaches
+// each page of a block.
+inline constexpr std::size_t PageSize = 4096;
 
 // A block of size bytes, all zero, aligned to HugePageSize where the system has huge pages (to its
 // own page size elsewhere); nullptr when the system has no memory for it.

@@ -12,14 +12,28 @@ void PrintTo(const TPageContent& page, std::ostream* out)
     *out << std::dec;
 }
 
+namespace {
+
+void Fill(TMemPage& page, std::uint32_t address, const std::vector<std::uint8_t>& bytes)
+{
+    page.Address = address;
+    page.Used = static_cast<std::int32_t>(bytes.size());
+    if (!bytes.empty())
+        std::memcpy(page.Data, bytes.data(), bytes.size());
+}
+
+} // namespace
+
 std::unique_ptr<TMemPage> MakePage(std::uint32_t address, const std::vector<std::uint8_t>& bytes)
 {
     auto page = std::make_unique<TMemPage>(PageCapacity);
-    page->Address = address;
-    page->Used = static_cast<std::int32_t>(bytes.size());
-    if (!bytes.empty())
-        std::memcpy(page->Data.get(), bytes.data(), bytes.size());
+    Fill(*page, address, bytes);
     return page;
+}
+
+void AddPage(TMemPageList& pages, std::uint32_t address, const std::vector<std::uint8_t>& bytes)
+{
+    Fill(pages.NewPage(PageCapacity, address), address, bytes);
 }
 
 std::vector<std::uint8_t> Bytes(std::initializer_list<int> values)
@@ -53,7 +67,7 @@ std::vector<TPageContent> PagesOf(const TMemPageList& list)
     std::vector<TPageContent> pages;
     for (std::int32_t i = 0; i < list.Count(); ++i) {
         const TMemPage& page = *list.GetPage(i);
-        pages.push_back({page.Address, {page.Data.get(), page.Data.get() + page.Used}});
+        pages.push_back({page.Address, {page.Data, page.Data + page.Used}});
     }
     return pages;
 }
