@@ -7,22 +7,6 @@
 #include <stdexcept>
 #include <utility>
 
-TMemPage::TMemPage(std::int32_t capacity)
-    : Data(new std::uint8_t[static_cast<std::size_t>(capacity)]()), Size(capacity), OwnsData(true)
-{
-}
-
-TMemPage::TMemPage(std::int32_t capacity, std::uint8_t* bytes) noexcept
-    : Data(bytes), Size(capacity), OwnsData(false)
-{
-}
-
-TMemPage::~TMemPage()
-{
-    if (OwnsData)
-        delete[] Data;
-}
-
 void TMemPageList::TFree::operator()(std::uint8_t* block) const noexcept
 {
     OsSystem::Free(block, StorageBlockSize);
@@ -75,12 +59,9 @@ void TMemPageList::DropPreparedBlock() noexcept
 
 TMemPage& TMemPageList::NewPage(std::int32_t capacity, std::uint32_t address)
 {
-    const auto size = static_cast<std::size_t>(capacity);
-    TMemPage& page = capacity > 0 && size <= StorageBlockSize
-                         ? Pages.emplace_back(capacity, TakeStorage(size))
-                         : Pages.emplace_back(capacity);
-    page.Address = address;
-    return page;
+    if (capacity <= 0 || static_cast<std::size_t>(capacity) > StorageBlockSize)
+        throw std::invalid_argument("page capacity beyond a storage block");
+    return Pages.emplace_back(TakeStorage(static_cast<std::size_t>(capacity)), address, 0);
 }
 
 void TMemPageList::DropLastPage() noexcept
@@ -148,6 +129,8 @@ std::int32_t CheckedCapacity(std::int32_t capacity)
 {
     if (capacity < LargestRecord)
         throw std::invalid_argument("page capacity below the largest record");
+    if (static_cast<std::size_t>(capacity) > TMemPageList::StorageBlockSize)
+        throw std::invalid_argument("page capacity beyond a storage block");
     return capacity;
 }
 
@@ -212,7 +195,7 @@ void TPageAssembler::Feed(std::uint32_t address, std::int32_t count, const std::
         Commit();
         Open(address);
     }
-    const std::int32_t room = OpenPage->GetSize() - Fill;
+    const std::int32_t room = Capacity - Fill;
     if (count > room) {
         Place(data, room);
         Commit();
@@ -221,7 +204,7 @@ void TPageAssembler::Feed(std::uint32_t address, std::int32_t count, const std::
     } else {
         Place(data, count);
     }
-    if (Fill == OpenPage->GetSize())
+    if (Fill == Capacity)
         Commit();
 }
 

@@ -16,29 +16,15 @@ inline constexpr std::int32_t LargestRecord = 255;
 inline constexpr std::int32_t PageCapacity = 1024;
 
 // One block of consecutive bytes with its base address. Byte i holds the content of address
-// Address + i; only the first Used bytes are data, the rest stay zero and are never written out.
+// Address + i; only the first Used bytes are data. The bytes belong to the list that made the page
+// (TMemPageList::NewPage): past Used they stay zero and are never written out.
 //
 // Small on purpose: a loaded image of 1 GiB has a million pages, and every byte a page record
 // takes besides its data counts against the memory a conversion may use.
-class TMemPage {
-public:
-    // A page with capacity zero bytes of its own.
-    explicit TMemPage(std::int32_t capacity);
-    // A page on the capacity zero bytes at bytes, which belong to storage that outlives the page.
-    TMemPage(std::int32_t capacity, std::uint8_t* bytes) noexcept;
-    TMemPage(const TMemPage&) = delete;
-    TMemPage& operator=(const TMemPage&) = delete;
-    ~TMemPage();
-
-    std::int32_t GetSize() const { return Size; }
-
-    std::uint8_t* const Data;
+struct TMemPage {
+    std::uint8_t* Data = nullptr;
     std::uint32_t Address = 0;
     std::int32_t Used = 0;
-    const std::int32_t Size;
-
-private:
-    const bool OwnsData;
 };
 
 class TWorker;
@@ -54,10 +40,11 @@ public:
 
     // Frees every page and the storage of their bytes.
     void Clear();
-    // Appends a new page of capacity zero bytes at address and answers it; it stays where it is
-    // until Clear or the list's end. The bytes of pages up to a storage block are taken from
-    // storage that the list keeps: a loaded image has tens of thousands of pages, and an
-    // allocation for each, made and freed one by one, was a visible part of a conversion's time.
+    // Appends a new page of capacity zero bytes (1 to StorageBlockSize) at address and answers
+    // it; it stays where it is until Clear or the list's end. The bytes are taken from storage that
+    // the list keeps: a loaded image has tens of thousands of pages, and an allocation for each,
+    // made and freed one by one, was a visible part of a conversion's time. Any other capacity is
+    // refused with std::invalid_argument.
     TMemPage& NewPage(std::int32_t capacity, std::uint32_t address);
     // Removes the last page, one that was made and is not to be kept; its bytes are not reused.
     void DropLastPage() noexcept;
@@ -104,8 +91,8 @@ private:
 //
 // A page never holds more than its capacity: the capacity is at least LargestRecord, so that a
 // record commits at most one page and the rest of a split always fits in the next, and a record
-// holds at most LargestRecord bytes. Both are checked; a breach is refused with
-// std::invalid_argument before anything changes.
+// holds at most LargestRecord bytes. Both are checked, and the capacity must fit a storage block;
+// a breach is refused with std::invalid_argument before anything changes.
 class TPageAssembler {
 public:
     TPageAssembler(TMemPageList& pages, std::int32_t capacity);

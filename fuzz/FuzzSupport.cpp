@@ -128,12 +128,11 @@ TAddressedBytes CheckedImage(const TMemPageList& pages, std::size_t lineCount)
     TAddressedBytes image;
     for (std::int32_t index = 0; index < pages.Count(); ++index) {
         const TMemPage& page = *pages.GetPage(index);
-        Check(page.Size == PageCapacity, "page capacity");
-        Check(page.Used >= 0 && page.Used <= page.Size, "0 <= Used <= Size");
+        Check(page.Used >= 0 && page.Used <= PageCapacity, "0 <= Used <= PageCapacity");
         const std::uint8_t* data = page.Data;
-        Check(
-            std::all_of(data + page.Used, data + page.Size, [](std::uint8_t b) { return b == 0; }),
-            "zeros past Used");
+        Check(std::all_of(data + page.Used, data + PageCapacity,
+                          [](std::uint8_t b) { return b == 0; }),
+              "zeros past Used");
         for (std::int32_t i = 0; i < page.Used; ++i)
             image.emplace_back(page.Address + static_cast<std::uint32_t>(i), data[i]);
     }

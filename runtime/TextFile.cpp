@@ -108,7 +108,7 @@ void TTextFile::AllocateBuffers()
     if (Buffer && capacity == Capacity)
         return;
     Spare.reset();
-    Buffer = std::make_unique<char[]>(capacity);
+    Buffer = std::make_unique_for_overwrite<char[]>(capacity);
     Capacity = capacity;
 }
 
@@ -206,7 +206,7 @@ bool TTextFile::Fill()
     // buffer while this one is parsed. Smaller files, and the standard input, never start one.
     if (End == Capacity && !Helper && !Standard && (Helper = TWorker::TryStart())) {
         if (!Spare)
-            Spare = std::make_unique<char[]>(Capacity);
+            Spare = std::make_unique_for_overwrite<char[]>(Capacity);
         StartReadAhead();
     }
     return Begin != End;
@@ -375,7 +375,7 @@ void TTextFile::HandOver()
     if (!HelperResult.Done)
         RaiseWriteFailure(HelperResult.Reason);
     if (!Spare)
-        Spare = std::make_unique<char[]>(Capacity);
+        Spare = std::make_unique_for_overwrite<char[]>(Capacity);
     std::swap(Buffer, Spare);
     Helper->Start([this, from = Spare.get(), size = End] {
         HelperResult.Done = WriteThrough(from, size, HelperResult.Reason);

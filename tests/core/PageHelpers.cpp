@@ -24,11 +24,16 @@ void Fill(TMemPage& page, std::uint32_t address, const std::vector<std::uint8_t>
 
 } // namespace
 
-std::unique_ptr<TMemPage> MakePage(std::uint32_t address, const std::vector<std::uint8_t>& bytes)
+std::shared_ptr<TMemPage> MakePage(std::uint32_t address, const std::vector<std::uint8_t>& bytes)
 {
-    auto page = std::make_unique<TMemPage>(PageCapacity);
-    Fill(*page, address, bytes);
-    return page;
+    struct TStandalonePage {
+        std::vector<std::uint8_t> Storage = std::vector<std::uint8_t>(PageCapacity);
+        TMemPage Page;
+    };
+    auto standalone = std::make_shared<TStandalonePage>();
+    standalone->Page.Data = standalone->Storage.data();
+    Fill(standalone->Page, address, bytes);
+    return {standalone, &standalone->Page};
 }
 
 void AddPage(TMemPageList& pages, std::uint32_t address, const std::vector<std::uint8_t>& bytes)
