@@ -79,7 +79,7 @@ public:
 
     void WriteLn(std::string_view line);
 
-    static constexpr std::size_t BufferSize = 256 * 1024;
+    static constexpr std::size_t BufferSize = 1024 * 1024;
     // For tests: files opened from now on use buffers of this many bytes (at least 16) instead of
     // BufferSize, so that small files cross many buffers and start the helper threads; 0 restores
     // BufferSize.
