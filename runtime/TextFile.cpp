@@ -100,16 +100,42 @@ void TTextFile::RaiseWriteFailure(const std::string& reason)
 // Before anything is opened or created: a buffer that cannot be had then leaves nothing behind, no
 // open file, no file registered as being read and no temporary file. The buffer size is taken anew
 // for each open, so that a test's choice applies from the next file on. The helper's buffer is
-// made when a helper starts.
+// made when a helper starts; buffers grown for an earlier file are not kept.
 void TTextFile::AllocateBuffers()
 {
     const std::size_t wanted = TestBufferSize.load(std::memory_order_relaxed);
     const std::size_t capacity = wanted > 0 ? std::max<std::size_t>(wanted, 16) : BufferSize;
+    BaseCapacity = capacity;
+    if (SpareCapacity != capacity) {
+        Spare.reset();
+        SpareCapacity = 0;
+    }
     if (Buffer && capacity == Capacity)
         return;
-    Spare.reset();
     Buffer = std::make_unique_for_overwrite<char[]>(capacity);
     Capacity = capacity;
+}
+
+// Large files pass many buffers: once GrowthAfter buffers have passed, the idle buffer is
+// replaced by one GrowthFactor times larger, and the other follows at the next hand-over, so that
+// the helper is handed work a quarter as often. Small files keep small buffers, which cost less to
+// touch for the first time. A larger buffer that cannot be had leaves things as they were.
+void TTextFile::GrowSpare(std::uint64_t passed) noexcept
+{
+    const std::size_t grown = BaseCapacity * GrowthFactor;
+    if (SpareCapacity >= grown || passed < std::uint64_t{BaseCapacity} * GrowthAfter)
+        return;
+    std::unique_ptr<char[]> larger(new (std::nothrow) char[grown]);
+    if (!larger)
+        return;
+    Spare = std::move(larger);
+    SpareCapacity = grown;
+}
+
+void TTextFile::TakeSpare()
+{
+    std::swap(Buffer, Spare);
+    std::swap(Capacity, SpareCapacity);
 }
 
 void TTextFile::SetBufferSizeForTests(std::size_t bytes) noexcept
@@ -134,6 +160,7 @@ void TTextFile::Reset()
     Begin = End = 0;
     InputExhausted = false;
     AtStartOfInput = true;
+    BytesRead = 0;
     LinesRead = 0;
 }
 
@@ -205,8 +232,7 @@ bool TTextFile::Fill()
     // A file that fills the buffer is likely to fill more: from then on a helper reads the next
     // buffer while this one is parsed. Smaller files, and the standard input, never start one.
     if (End == Capacity && !Helper && !Standard && (Helper = TWorker::TryStart())) {
-        if (!Spare)
-            Spare = std::make_unique_for_overwrite<char[]>(Capacity);
+        MakeSpare();
         StartReadAhead();
     }
     return Begin != End;
@@ -245,17 +271,29 @@ std::size_t TTextFile::TakeReadAhead()
     if (!HelperResult.Done)
         Raise("read", HelperResult.Reason);
     const std::size_t got = HelperResult.Got;
-    std::swap(Buffer, Spare);
+    TakeSpare();
+    BytesRead += got;
     InputExhausted = got == 0;
-    if (!InputExhausted)
+    if (!InputExhausted) {
+        GrowSpare(BytesRead);
         StartReadAhead();
+    }
     return got;
+}
+
+// The helper's buffer, when it starts, is as large as this one.
+void TTextFile::MakeSpare()
+{
+    if (Spare)
+        return;
+    Spare = std::make_unique_for_overwrite<char[]>(Capacity);
+    SpareCapacity = Capacity;
 }
 
 // The helper reads the next buffer into Spare.
 void TTextFile::StartReadAhead()
 {
-    Helper->Start([this, into = Spare.get(), size = Capacity] {
+    Helper->Start([this, into = Spare.get(), size = SpareCapacity] {
         HelperResult.Done = OsFile::Read(Input, into, size, HelperResult.Got, HelperResult.Reason);
     });
 }
@@ -374,9 +412,9 @@ void TTextFile::HandOver()
     Helper->Wait();
     if (!HelperResult.Done)
         RaiseWriteFailure(HelperResult.Reason);
-    if (!Spare)
-        Spare = std::make_unique_for_overwrite<char[]>(Capacity);
-    std::swap(Buffer, Spare);
+    MakeSpare();
+    GrowSpare(Written);
+    TakeSpare();
     Helper->Start([this, from = Spare.get(), size = End] {
         HelperResult.Done = WriteThrough(from, size, HelperResult.Reason);
     });

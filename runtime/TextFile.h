@@ -79,7 +79,11 @@ public:
 
     void WriteLn(std::string_view line);
 
-    static constexpr std::size_t BufferSize = 1024 * 1024;
+    static constexpr std::size_t BufferSize = 256 * 1024;
+    // With helper threads, a file's buffers grow to GrowthFactor times their size once GrowthAfter
+    // buffers of it have passed (8 MiB at BufferSize).
+    static constexpr std::size_t GrowthFactor = 4;
+    static constexpr std::size_t GrowthAfter = 32;
     // For tests: files opened from now on use buffers of this many bytes (at least 16) instead of
     // BufferSize, so that small files cross many buffers and start the helper threads; 0 restores
     // BufferSize.
@@ -99,6 +103,9 @@ private:
     std::size_t ReadInto(std::size_t offset);
     void DropByteOrderMark();
     std::size_t TakeReadAhead();
+    void MakeSpare();
+    void GrowSpare(std::uint64_t passed) noexcept;
+    void TakeSpare();
     void StartReadAhead();
     void StopHelper() noexcept;
     bool TakeWholeLineInBuffer(std::string_view& line);
@@ -118,7 +125,9 @@ private:
     OsFile::THandle Input = OsFile::NoHandle;
     OsFile::TReplacement Output;
     static std::atomic<std::size_t> TestBufferSize;
-    std::size_t Capacity = 0; // of Buffer and Spare
+    std::size_t BaseCapacity = 0;  // of the buffers a file starts with
+    std::size_t Capacity = 0;      // of Buffer
+    std::size_t SpareCapacity = 0; // of Spare
     std::unique_ptr<char[]> Buffer;
     // With a helper thread: the buffer it reads into or writes from, while Buffer is in use here.
     std::unique_ptr<char[]> Spare;
@@ -133,6 +142,7 @@ private:
     std::size_t End = 0;   // reading: end of the bytes read; writing: bytes waiting to be written
     bool InputExhausted = false;
     bool AtStartOfInput = false; // nothing of the input read yet
+    std::uint64_t BytesRead = 0; // by the helper
     std::int64_t LinesRead = 0;
     std::string LongLine;          // a line that does not lie whole in the buffer, for ReadLn()
     std::uint64_t Written = 0;     // bytes of the output handed to the system

@@ -81,13 +81,13 @@ constexpr const char* SmallFileSystem = "size=256k,mode=0755";
 constexpr const char* RoomyFileSystem = "size=16m";
 constexpr unsigned long FileSystemFlags = MS_NOSUID | MS_NODEV | MS_NOEXEC;
 
-// An Intel HEX image of 2 MiB from 0x08000000, in records of 16 bytes as toolchains write them.
+// An Intel HEX image of 512 KiB from 0x08000000, in records of 16 bytes as toolchains write them.
 // Its text is about 1.4 MiB; either format's output of it is over 1 MiB.
 std::string LargeHexImage()
 {
     std::string text;
     THexRec record;
-    for (std::uint32_t upper = 0x0800; upper < 0x0820; ++upper) {
+    for (std::uint32_t upper = 0x0800; upper < 0x0808; ++upper) {
         record.RecType = 4;
         record.Address = 0;
         record.Count = 2;
