@@ -232,9 +232,7 @@ std::string THexFile::FormatLine(const THexRec& record)
 
 void THexFile::WriteRecord(const THexRec& record)
 {
-    char line[MaxLineLength];
-    File.WriteLn(
-        std::string_view(line, static_cast<std::size_t>(FormatLineAt(record, line) - line)));
+    File.EndLn(FormatLineAt(record, File.LineSpace(MaxLineLength)));
 }
 
 // Goes through the checks one by one, in the order a reader of the line would make them, to name

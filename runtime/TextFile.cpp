@@ -374,6 +374,29 @@ void TTextFile::WriteLn(std::string_view line)
     Put("\r\n");
 }
 
+char* TTextFile::LineSpace(std::size_t maxLength)
+{
+    if (State != TState::Writing)
+        Raise("write", "File not open for writing");
+    MadeInPlace = End + maxLength + 2 <= Capacity;
+    if (MadeInPlace)
+        return Buffer.get() + End;
+    Staging.resize(maxLength);
+    return Staging.data();
+}
+
+// A line made in the staging string goes through WriteLn, which fills the buffer to the brim.
+void TTextFile::EndLn(const char* end)
+{
+    if (!MadeInPlace) {
+        WriteLn(std::string_view(Staging.data(), static_cast<std::size_t>(end - Staging.data())));
+        return;
+    }
+    End = static_cast<std::size_t>(end - Buffer.get());
+    Buffer[End++] = '\r';
+    Buffer[End++] = '\n';
+}
+
 // Fills the buffer to the brim before each write, lines cut wherever it ends: every write then
 // covers whole pages of the file, which the system stores with less work than pieces of pages.
 void TTextFile::Put(std::string_view bytes)

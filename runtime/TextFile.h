@@ -78,6 +78,12 @@ public:
     std::int64_t LineNumber() const { return LinesRead; }
 
     void WriteLn(std::string_view line);
+    // The same as WriteLn for a line made in place: LineSpace answers room for a line of up to
+    // maxLength characters, and EndLn, given the end of what was written there, adds the line end.
+    // Nearly always the room is in the write buffer itself, which saves copying every line of a
+    // large output once more. Nothing else may be called on the file in between.
+    char* LineSpace(std::size_t maxLength);
+    void EndLn(const char* end);
 
     static constexpr std::size_t BufferSize = 256 * 1024;
     // With helper threads, a file's buffers grow to GrowthFactor times their size once GrowthAfter
@@ -145,6 +151,8 @@ private:
     std::uint64_t BytesRead = 0; // by the helper
     std::int64_t LinesRead = 0;
     std::string LongLine;          // a line that does not lie whole in the buffer, for ReadLn()
+    std::string Staging;           // a line made where the write buffer has no room for it
+    bool MadeInPlace = false;      // the line of LineSpace lies in the write buffer
     std::uint64_t Written = 0;     // bytes of the output handed to the system
     std::uint64_t WrittenBack = 0; // bytes of the output it was asked to put on disk
 };

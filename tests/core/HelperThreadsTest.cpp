@@ -110,6 +110,41 @@ std::string VariedInput(TDirection direction, std::uint32_t seed)
     return text;
 }
 
+// A contiguous image of 5 MiB from 0x08000000 in records of 16 bytes, as toolchains write it:
+// large enough that its storage takes several blocks, which a helper makes ready, and that the
+// text file's buffers grow.
+std::string LargeImage(TDirection direction)
+{
+    std::string text;
+    THexRec hex;
+    TSRec srec;
+    srec.RecType = 3;
+    for (std::uint32_t address = 0x08000000; address < 0x08500000; address += 16) {
+        if (direction == TDirection::HexToSRec && address % 0x10000 == 0) {
+            hex.RecType = 4;
+            hex.Address = 0;
+            hex.Count = 2;
+            hex.Data[0] = static_cast<std::uint8_t>(address >> 24);
+            hex.Data[1] = static_cast<std::uint8_t>(address >> 16);
+            text += THexFile::FormatLine(hex) + "\r\n";
+        }
+        std::uint8_t* data = direction == TDirection::HexToSRec ? hex.Data : srec.Data;
+        for (std::uint32_t k = 0; k < 16; ++k)
+            data[k] = static_cast<std::uint8_t>((address + k) * 2654435761u >> 24);
+        if (direction == TDirection::HexToSRec) {
+            hex.RecType = 0;
+            hex.Address = address & 0xFFFF;
+            hex.Count = 16;
+            text += THexFile::FormatLine(hex) + "\r\n";
+        } else {
+            srec.Address = address;
+            srec.Count = 16;
+            text += srec.FormatLine() + "\r\n";
+        }
+    }
+    return text;
+}
+
 struct TInputCase {
     const char* Name;
     TDirection Direction;
@@ -123,6 +158,8 @@ std::vector<TInputCase> InputCases()
         {"varied S-records", TDirection::SRecToHex, VariedInput(TDirection::SRecToHex, 2)},
         {"sample.hex", TDirection::HexToSRec, ReadFixture("sample.hex")},
         {"sample.srec", TDirection::SRecToHex, ReadFixture("sample.srec")},
+        {"a 5 MiB HEX image", TDirection::HexToSRec, LargeImage(TDirection::HexToSRec)},
+        {"a 5 MiB S-record image", TDirection::SRecToHex, LargeImage(TDirection::SRecToHex)},
     };
     // A line whose count leaves no room for its checksum, far into the input: the conversion stops
     // there, on the same line, whoever read the buffers.
