@@ -1,24 +1,33 @@
 #!/usr/bin/env bash
-# Throughput and memory of ombrelune-cli against objcopy and srec_cat, both directions.
+# Throughput and memory of ombrelune-cli against objcopy and srec_cat, both directions, and against
+# the floor that the disk sets.
 #
 # For each size it makes a random image at 0x08000000, writes it as Intel HEX (with extended
 # linear address records) and as S3 records, 16 data bytes per record, then converts each input
 # with every tool, several runs each, page cache warm, whole processes as a user runs them. It
-# prints the median wall time, the input's throughput, the peak resident set and each peer's time
-# over ours. Every output is converted back to binary and compared with the image: any difference
-# stops the script with a failure.
+# prints the median wall time, the median CPU time (user + system), the throughput, the peak
+# resident set and each peer's time over ours. Every output is converted back to binary and
+# compared with the image: any difference stops the script with a failure.
+#
+# Two floor rows are measured in the same run, for the same input and an output of the size ours
+# wrote: reading the input to /dev/null (dd), and writing a file of that size and syncing it (dd
+# conv=fsync), which is what any converter that keeps its output safe must at least do. Their sum
+# is the floor; a summary line gives our time over it.
 #
 # Needs: bash 5, cmake and g++ (to build ombrelune-cli), binutils (objcopy), srecord (srec_cat),
 # time (/usr/bin/time for the peak resident set), coreutils.
 #
-# Settings (environment): SIZES="1 16 64" (MiB), RUNS=5, BENCH_DIR=bench/out (inputs and outputs,
-# about 1 GB at 64 MiB; the folder's file system is part of what is measured, since every tool
-# writes its output there), OMBRELUNE_CLI (a built ombrelune-cli; default: build it in build/).
+# Settings (environment): SIZES="1 16 64" (MiB; 1024 adds the 1 GiB case), RUNS=5,
+# PEERS_UP_TO=64 (objcopy and srec_cat run only for sizes up to this many MiB: at 1 GiB they take
+# minutes and several GB of memory), BENCH_DIR=bench/out (inputs and outputs, about 1 GB at 64 MiB
+# and 9 GB at 1 GiB; the folder's file system is part of what is measured, since every tool writes
+# its output there), OMBRELUNE_CLI (a built ombrelune-cli; default: build it in build/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 SIZES=${SIZES:-"1 16 64"}
 RUNS=${RUNS:-5}
+PEERS_UP_TO=${PEERS_UP_TO:-64}
 BENCH_DIR=${BENCH_DIR:-bench/out}
 BASE=0x08000000
 
@@ -27,7 +36,7 @@ fail() {
     exit 1
 }
 
-for tool in objcopy srec_cat /usr/bin/time cmp; do
+for tool in objcopy srec_cat /usr/bin/time cmp dd; do
     command -v "$tool" >/dev/null || fail "$tool is missing (packages: binutils srecord time)"
 done
 
@@ -41,7 +50,8 @@ fi
 mkdir -p "$BENCH_DIR"
 work=$(cd "$BENCH_DIR" && pwd)
 
-# Sets `command` to the command line of one tool for one direction: input, then output.
+# Sets `command` to the command line of one tool for one direction: input, then output. The floor
+# rows read the input, or write a file of output_bytes bytes and sync it.
 set_command() {
     local tool=$1 direction=$2 input=$3 output=$4
     case "$tool/$direction" in
@@ -51,6 +61,10 @@ set_command() {
     objcopy/srec2hex) command=(objcopy -I srec -O ihex "$input" "$output") ;;
     srec_cat/hex2srec) command=(srec_cat "$input" -intel -o "$output" -motorola -address-length=4) ;;
     srec_cat/srec2hex) command=(srec_cat "$input" -motorola -o "$output" -intel) ;;
+    floor-read/*) command=(dd "if=$input" of=/dev/null bs=1M) ;;
+    floor-write/*)
+        command=(dd if=/dev/zero "of=$output" bs=1M
+            "count=$(((output_bytes + 1048575) / 1048576))" conv=fsync) ;;
     esac
 }
 
@@ -68,16 +82,57 @@ median() {
     sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
+# The CPU time (user + system, seconds) that the shell's finished children had used when `times`
+# wrote file: the builtin counts in milliseconds. `times` runs in this shell right before and after
+# each measured command, so that nothing else lies between the two.
+children_cpu() {
+    awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/)
+                   printf "%.3f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$1"
+}
+
+# Runs the tool RUNS times and sets med (wall), cpu (user + system) and peak (KiB).
+measure() {
+    local tool=$1 walls=() cpus=() start end rss
+    peak=0
+    for _ in $(seq "$RUNS"); do
+        rm -f "$output"
+        times >"$work/times-before"
+        start=$EPOCHREALTIME
+        /usr/bin/time -f %M -o "$work/rss" "${command[@]}" >/dev/null 2>"$work/err" ||
+            fail "$tool $direction failed on $input: $(cat "$work/err")"
+        end=$EPOCHREALTIME
+        times >"$work/times-after"
+        walls+=("$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", e - s }')")
+        cpus+=("$(awk -v s="$(children_cpu "$work/times-before")" \
+            -v e="$(children_cpu "$work/times-after")" 'BEGIN { printf "%.3f", e - s }')")
+        rss=$(tail -1 "$work/rss")
+        [ "$rss" -gt "$peak" ] && peak=$rss
+    done
+    med=$(printf '%s\n' "${walls[@]}" | median)
+    cpu=$(printf '%s\n' "${cpus[@]}" | median)
+}
+
+# One row: bytes is what the row moves (the input; for the write floor, the output).
+print_row() {
+    local tool=$1 bytes=$2 versus=$3
+    awk -v t="$tool" -v d="$direction" -v s="$size" -v m="$med" -v c="$cpu" -v b="$bytes" \
+        -v p="$peak" -v v="$versus" 'BEGIN {
+            printf "%-14s %-9s %4d MiB %9.3f %8.3f %8.0f %13.1f %9s\n",
+                   t, d, s, m, c, b / m / 1e6, p / 1024, v }'
+}
+
 cores=$(nproc)
-cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+cpu_model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 filesystem=$(df -T "$work" | awk 'NR == 2 { print $2 }')
-echo "ombrelune-cli vs objcopy and srec_cat, $(date -u '+%Y-%m-%d %H:%M UTC'), $cores cores, ${cpu:-unknown CPU}"
+echo "ombrelune-cli vs objcopy and srec_cat, $(date -u '+%Y-%m-%d %H:%M UTC'), $cores cores, ${cpu_model:-unknown CPU}"
 echo "image at $BASE, 16 data bytes per input record, median of $RUNS runs, outputs on $filesystem"
 echo "$(objcopy --version | head -1); $(srec_cat -version | head -1)"
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-printf '%-14s %-9s %6s %10s %9s %13s %10s\n' tool direction size "median s" "in MB/s" "peak RSS MiB" "vs ours"
+printf '%-14s %-9s %8s %9s %8s %8s %13s %9s\n' tool direction size "median s" "cpu s" "MB/s" \
+    "peak RSS MiB" "vs ours"
 
-declare -A target_lines=()
+declare -A summary=() ours_time=() ours_peak=() objcopy_time=()
 for size in $SIZES; do
     image="$work/image-$size.bin"
     head -c $((size * 1024 * 1024)) /dev/urandom >"$image"
@@ -95,44 +150,64 @@ for size in $SIZES; do
             input="$work/in-$size.s19" output="$work/out.hex" outformat=intel
         fi
         input_bytes=$(stat -c %s "$input")
-        ours=""
-        for tool in ombrelune-cli objcopy srec_cat; do
+
+        set_command ombrelune-cli "$direction" "$input" "$output"
+        measure ombrelune-cli
+        output_bytes=$(stat -c %s "$output")
+        check_same_bytes "$output" "$outformat" "$image" "ombrelune-cli $direction $size MiB output"
+        rm -f "$output"
+        ours=$med
+        ours_time[$size/$direction]=$med ours_peak[$size/$direction]=$peak
+        print_row ombrelune-cli "$input_bytes" 1.0x
+
+        floor=0
+        for tool in floor-read floor-write; do
             set_command "$tool" "$direction" "$input" "$output"
-            times=() peak=0
-            for _ in $(seq "$RUNS"); do
-                rm -f "$output"
-                start=$EPOCHREALTIME
-                /usr/bin/time -f %M -o "$work/rss" "${command[@]}" >/dev/null 2>"$work/err" ||
-                    fail "$tool $direction failed on $input: $(cat "$work/err")"
-                end=$EPOCHREALTIME
-                times+=("$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", e - s }')")
-                rss=$(tail -1 "$work/rss")
-                [ "$rss" -gt "$peak" ] && peak=$rss
-            done
+            measure "$tool"
+            rm -f "$output"
+            floor=$(awk -v f="$floor" -v m="$med" 'BEGIN { print f + m }')
+            bytes=$input_bytes
+            [ "$tool" = floor-write ] && bytes=$output_bytes
+            print_row "$tool" "$bytes" "$(awk -v m="$med" -v o="$ours" 'BEGIN { printf "%.1fx", m / o }')"
+            [ "$tool" = floor-read ] && read_floor=$med
+        done
+        summary[$size/$direction]=$(awk -v o="$ours" -v f="$floor" -v r="$read_floor" \
+            'BEGIN { printf "%.3f s; floor %.3f s (read %.3f s + write with fsync %.3f s): %.1fx the floor, %.3f s over it",
+                            o, f, r, f - r, o / f, o - f }')
+
+        [ "$size" -le "$PEERS_UP_TO" ] || continue
+        for tool in objcopy srec_cat; do
+            set_command "$tool" "$direction" "$input" "$output"
+            measure "$tool"
             check_same_bytes "$output" "$outformat" "$image" "$tool $direction $size MiB output"
             rm -f "$output"
-            med=$(printf '%s\n' "${times[@]}" | median)
-            [ -z "$ours" ] && ours=$med
-            awk -v t="$tool" -v d="$direction" -v s="$size" -v m="$med" -v b="$input_bytes" \
-                -v p="$peak" -v o="$ours" 'BEGIN {
-                    printf "%-14s %-9s %2d MiB %10.3f %9.0f %13.1f %9.1fx\n",
-                           t, d, s, m, b / m / 1e6, p / 1024, m / o }'
-            if [ "$size" = 64 ]; then
-                case $tool in
-                ombrelune-cli) target_lines[$direction]=$(awk -v p="$peak" -v s="$size" \
-                    'BEGIN { printf "peak RSS %.1f MiB (limit %d)", p / 1024, s + 32 }') ;;
-                objcopy) target_lines[$direction]+=$(awk -v m="$med" -v o="$ours" \
-                    'BEGIN { printf ", %.1fx faster than objcopy (target 5x, goal 8x)", m / o }') ;;
-                esac
-            fi
+            [ "$tool" = objcopy ] && objcopy_time[$size/$direction]=$med
+            print_row "$tool" "$input_bytes" "$(awk -v m="$med" -v o="$ours" 'BEGIN { printf "%.1fx", m / o }')"
         done
     done
     rm -f "$image" "$work/in-$size.hex" "$work/in-$size.s19"
 done
-rm -f "$work/rss" "$work/err"
+rm -f "$work/rss" "$work/err" "$work/times-before" "$work/times-after"
 
 echo
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+for size in $SIZES; do
+    for direction in hex2srec srec2hex; do
+        echo "$size MiB $direction: ${summary[$size/$direction]}"
+    done
+done
 for direction in hex2srec srec2hex; do
-    [ -n "${target_lines[$direction]:-}" ] && echo "64 MiB $direction: ${target_lines[$direction]}"
+    [ -n "${ours_time[64/$direction]:-}" ] || continue
+    line="peak RSS $(awk -v p="${ours_peak[64/$direction]}" 'BEGIN { printf "%.1f MiB (limit 96)", p / 1024 }')"
+    [ -n "${objcopy_time[64/$direction]:-}" ] && line+=$(awk -v m="${objcopy_time[64/$direction]}" \
+        -v o="${ours_time[64/$direction]}" 'BEGIN { printf ", %.1fx faster than objcopy (target 8x)", m / o }')
+    echo "64 MiB $direction: $line"
+done
+for direction in hex2srec srec2hex; do
+    [ -n "${ours_time[1024/$direction]:-}" ] || continue
+    line="peak RSS $(awk -v p="${ours_peak[1024/$direction]}" 'BEGIN { printf "%.1f MiB (limit 1056)", p / 1024 }')"
+    [ -n "${ours_time[64/$direction]:-}" ] && line+=$(awk -v g="${ours_time[1024/$direction]}" \
+        -v s="${ours_time[64/$direction]}" 'BEGIN { printf ", %.1fx the 64 MiB time (limit 16.5x)", g / s }')
+    echo "1 GiB $direction: $line"
 done
 echo "All outputs hold the image's bytes at its addresses."

@@ -3,6 +3,7 @@
 #include "core/RecordChunks.h"
 #include "runtime/Convert.h"
 #include "runtime/FileSystem.h"
+#include "runtime/HexCodec.h"
 
 #include <algorithm>
 #include <cstring>
@@ -231,9 +232,7 @@ std::string THexFile::FormatLine(const THexRec& record)
 
 void THexFile::WriteRecord(const THexRec& record)
 {
-    char line[MaxLineLength];
-    File.WriteLn(
-        std::string_view(line, static_cast<std::size_t>(FormatLineAt(record, line) - line)));
+    File.EndLn(FormatLineAt(record, File.LineSpace(MaxLineLength)));
 }
 
 // Goes through the checks one by one, in the order a reader of the line would make them, to name

@@ -52,7 +52,7 @@ public:
     // Rewrite writes standard output. FileName only names the file.
     void UseStandardStreams() { File.AssignStandardStreams(); }
     std::int32_t PageCount() const { return Pages.Count(); }
-    TMemPage* GetPage(std::int32_t index) const { return Pages.GetPage(index); }
+    const TMemPage* GetPage(std::int32_t index) const { return Pages.GetPage(index); }
     // Starts the output; the target is replaced only by Close. Always true.
     bool Rewrite();
     // Writes the page's used bytes as records of at most RecordSize bytes, each preceded by an

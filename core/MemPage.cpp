@@ -1,23 +1,45 @@
 #include "core/MemPage.h"
 
-#include <cstdlib>
+#include "runtime/Worker.h"
+
 #include <cstring>
 #include <new>
 #include <stdexcept>
-
-TMemPage::TMemPage(std::int32_t capacity)
-    : Size(capacity), Data(new std::uint8_t[static_cast<std::size_t>(capacity)]())
-{
-}
-
-TMemPage::TMemPage(std::int32_t capacity, std::uint8_t* bytes)
-    : Size(capacity), Data(bytes, TPageBytesRelease{false})
-{
-}
+#include <utility>
 
 void TMemPageList::TFree::operator()(std::uint8_t* block) const noexcept
 {
-    std::free(block);
+    OsSystem::Free(block, StorageBlockSize);
+}
+
+TMemPageList::TMemPageList() = default;
+
+TMemPageList::TMemPageList(TMemPageList&& other)
+{
+    *this = std::move(other);
+}
+
+// The other list's helper ends first, so that nothing writes its prepared block any more.
+TMemPageList& TMemPageList::operator=(TMemPageList&& other)
+{
+    if (this == &other)
+        return *this;
+    Clear();
+    other.Preparer.reset();
+    Pages = std::move(other.Pages);
+    Storage = std::move(other.Storage);
+    StorageUsed = std::exchange(other.StorageUsed, StorageBlockSize);
+    Prepared = std::exchange(other.Prepared, nullptr);
+    other.Pages.clear();
+    other.Storage.clear();
+    return *this;
+}
+
+// The helper ends before the block it may still be making is freed.
+TMemPageList::~TMemPageList()
+{
+    Preparer.reset();
+    DropPreparedBlock();
 }
 
 void TMemPageList::Clear()
@@ -25,30 +47,68 @@ void TMemPageList::Clear()
     Pages.clear();
     Storage.clear();
     StorageUsed = StorageBlockSize;
+    if (Preparer)
+        Preparer->Wait();
+    DropPreparedBlock();
 }
 
-// The blocks come from calloc, which hands out memory that is already zero (fresh from the system)
-// without clearing it again.
-std::unique_ptr<TMemPage> TMemPageList::NewPage(std::int32_t capacity)
+void TMemPageList::DropPreparedBlock() noexcept
 {
-    const auto size = static_cast<std::size_t>(capacity);
-    if (capacity <= 0 || size > StorageBlockSize)
-        return std::make_unique<TMemPage>(capacity);
+    OsSystem::Free(std::exchange(Prepared, nullptr), StorageBlockSize);
+}
+
+TMemPage& TMemPageList::NewPage(std::int32_t capacity, std::uint32_t address)
+{
+    if (capacity <= 0 || static_cast<std::size_t>(capacity) > StorageBlockSize)
+        throw std::invalid_argument("page capacity beyond a storage block");
+    return Pages.emplace_back(TakeStorage(static_cast<std::size_t>(capacity)), address, 0);
+}
+
+void TMemPageList::DropLastPage() noexcept
+{
+    if (!Pages.empty())
+        Pages.pop_back();
+}
+
+// The blocks come from the system already zero, so nothing clears them again.
+std::uint8_t* TMemPageList::TakeStorage(std::size_t size)
+{
     if (StorageBlockSize - StorageUsed < size) {
-        auto* block = static_cast<std::uint8_t*>(std::calloc(StorageBlockSize, 1));
-        if (!block)
-            throw std::bad_alloc();
-        Storage.emplace_back(block);
+        Storage.emplace_back(TakeStorageBlock());
         StorageUsed = 0;
     }
     std::uint8_t* bytes = Storage.back().get() + StorageUsed;
     StorageUsed += size;
-    return std::make_unique<TMemPage>(capacity, bytes);
+    return bytes;
 }
 
-void TMemPageList::Add(std::unique_ptr<TMemPage> page)
+// The block the helper made ready if there is one, else a block made here.
+std::uint8_t* TMemPageList::TakeStorageBlock()
 {
-    Pages.push_back(std::move(page));
+    if (Preparer)
+        Preparer->Wait();
+    auto* block = std::exchange(Prepared, nullptr);
+    if (!block)
+        block = static_cast<std::uint8_t*>(OsSystem::AllocateZeroed(StorageBlockSize));
+    if (!block)
+        throw std::bad_alloc();
+    if (!Storage.empty() && (Preparer || (Preparer = TWorker::TryStart())))
+        PrepareNextBlock();
+    return block;
+}
+
+// Writing a zero into each of the block's pages makes the system supply them, already zero, on the
+// helper's time; a block the system cannot give is left to the loading, which then raises.
+void TMemPageList::PrepareNextBlock()
+{
+    Preparer->Start([this] {
+        auto* block = static_cast<std::uint8_t*>(OsSystem::AllocateZeroed(StorageBlockSize));
+        if (block) {
+            for (std::size_t offset = 0; offset < StorageBlockSize; offset += OsSystem::PageSize)
+                static_cast<volatile std::uint8_t*>(block)[offset] = 0;
+        }
+        Prepared = block;
+    });
 }
 
 std::int32_t TMemPageList::Count() const
@@ -56,11 +116,11 @@ std::int32_t TMemPageList::Count() const
     return static_cast<std::int32_t>(Pages.size());
 }
 
-TMemPage* TMemPageList::GetPage(std::int32_t index) const
+const TMemPage* TMemPageList::GetPage(std::int32_t index) const
 {
     if (index < 0 || index >= Count())
         return nullptr;
-    return Pages[static_cast<std::size_t>(index)].get();
+    return &Pages[static_cast<std::size_t>(index)];
 }
 
 namespace {
@@ -69,6 +129,8 @@ std::int32_t CheckedCapacity(std::int32_t capacity)
 {
     if (capacity < LargestRecord)
         throw std::invalid_argument("page capacity below the largest record");
+    if (static_cast<std::size_t>(capacity) > TMemPageList::StorageBlockSize)
+        throw std::invalid_argument("page capacity beyond a storage block");
     return capacity;
 }
 
@@ -79,17 +141,22 @@ TPageAssembler::TPageAssembler(TMemPageList& pages, std::int32_t capacity)
 {
 }
 
+TPageAssembler::~TPageAssembler()
+{
+    if (OpenPage)
+        Pages.DropLastPage();
+}
+
 void TPageAssembler::Start()
 {
-    OpenPage.reset();
+    OpenPage = nullptr;
     Pages.Clear();
     Fill = 0;
 }
 
 void TPageAssembler::Open(std::uint32_t address)
 {
-    OpenPage = Pages.NewPage(Capacity);
-    OpenPage->Address = address;
+    OpenPage = &Pages.NewPage(Capacity, address);
     Fill = 0;
 }
 
@@ -97,7 +164,7 @@ void TPageAssembler::Open(std::uint32_t address)
 // overlap, with no call to a copy of any length.
 void TPageAssembler::Place(const std::uint8_t* data, std::int32_t count)
 {
-    std::uint8_t* to = OpenPage->Data.get() + Fill;
+    std::uint8_t* to = OpenPage->Data + Fill;
     const auto size = static_cast<std::size_t>(count);
     if (size >= 16 && size <= 32) {
         std::memcpy(to, data, 16);
@@ -112,7 +179,7 @@ void TPageAssembler::Commit()
 {
     OpenPage->Used = Fill;
     OpenPage->Address += Extension;
-    Pages.Add(std::move(OpenPage));
+    OpenPage = nullptr;
     Fill = 0;
 }
 
@@ -128,7 +195,7 @@ void TPageAssembler::Feed(std::uint32_t address, std::int32_t count, const std::
         Commit();
         Open(address);
     }
-    const std::int32_t room = OpenPage->GetSize() - Fill;
+    const std::int32_t room = Capacity - Fill;
     if (count > room) {
         Place(data, room);
         Commit();
@@ -137,7 +204,7 @@ void TPageAssembler::Feed(std::uint32_t address, std::int32_t count, const std::
     } else {
         Place(data, count);
     }
-    if (Fill == OpenPage->GetSize())
+    if (Fill == Capacity)
         Commit();
 }
 

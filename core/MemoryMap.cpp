@@ -59,7 +59,7 @@ void TMemoryMap::Write(const TMemPageList& pages)
 {
     for (std::int32_t index = 0; index < pages.Count(); ++index) {
         const TMemPage& page = *pages.GetPage(index);
-        Write(page.Address, page.Data.get(), static_cast<std::uint32_t>(page.Used));
+        Write(page.Address, page.Data, static_cast<std::uint32_t>(page.Used));
     }
 }
 

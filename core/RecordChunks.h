@@ -16,7 +16,7 @@ void ForEachRecordChunk(const TMemPage& page, std::int32_t recordSize, TChunkHan
 {
     for (std::int32_t position = 0; position < page.Used; position += recordSize) {
         const std::int32_t count = std::min(recordSize, page.Used - position);
-        chunk(page.Address + static_cast<std::uint32_t>(position), page.Data.get() + position,
+        chunk(page.Address + static_cast<std::uint32_t>(position), page.Data + position,
               count);
     }
 }

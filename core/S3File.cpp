@@ -4,6 +4,7 @@
 #include "runtime/Convert.h"
 #include "runtime/Exception.h"
 #include "runtime/FileSystem.h"
+#include "runtime/HexCodec.h"
 
 #include <algorithm>
 #include <cstring>
@@ -233,9 +234,7 @@ bool TS3File::WritePage(const TMemPage& page)
             record.Address = address;
             record.Count = count;
             CopyChunk(record.Data, data, count);
-            char line[TSRec::MaxLineLength];
-            const char* end = record.FormatLineAt(line);
-            File.WriteLn(std::string_view(line, static_cast<std::size_t>(end - line)));
+            File.EndLn(record.FormatLineAt(File.LineSpace(TSRec::MaxLineLength)));
         });
     return true;
 }

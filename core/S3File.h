@@ -54,7 +54,7 @@ public:
     // Rewrite writes standard output. FileName only names the file.
     void UseStandardStreams() { File.AssignStandardStreams(); }
     std::int32_t PageCount() const { return Pages.Count(); }
-    TMemPage* GetPage(std::int32_t index) const { return Pages.GetPage(index); }
+    const TMemPage* GetPage(std::int32_t index) const { return Pages.GetPage(index); }
     // Starts the output; the target is replaced only by Close. Always true.
     bool Rewrite();
     // Writes the page's used bytes as S3 records of at most RecordSize bytes. False, with

@@ -22,8 +22,7 @@ long PeakResidentKiB()
     return usage.ru_maxrss;
 }
 
-template <typename TReader>
-long UsedBytes(const TReader& reader)
+template <typename TReader> long UsedBytes(const TReader& reader)
 {
     long used = 0;
     for (std::int32_t i = 0; i < reader.PageCount(); ++i)
@@ -31,8 +30,7 @@ long UsedBytes(const TReader& reader)
     return used;
 }
 
-template <typename TReader>
-void ReportImage(const std::string& input)
+template <typename TReader> void ReportImage(const std::string& input)
 {
     TReader reader(input);
     try {
@@ -55,8 +53,8 @@ int main(int argc, char** argv)
     const bool hexInput = mode == "hex2srec";
     int status = 0;
     try {
-        const bool converted = ConvertFile(hexInput ? TDirection::HexToSRec : TDirection::SRecToHex,
-                                           argv[2], argv[3]);
+        const bool converted =
+            ConvertFile(hexInput ? TDirection::HexToSRec : TDirection::SRecToHex, argv[2], argv[3]);
         std::printf("outcome: %s\n", converted ? "converted" : "no input file");
     } catch (const Exception& error) {
         std::printf("outcome: raised: %s\n", error.what());

@@ -1,5 +1,9 @@
 #include "FuzzSupport.h"
 
+#include "runtime/Exception.h"
+#include "runtime/Parallelism.h"
+#include "runtime/TextFile.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -124,14 +128,53 @@ TAddressedBytes CheckedImage(const TMemPageList& pages, std::size_t lineCount)
     TAddressedBytes image;
     for (std::int32_t index = 0; index < pages.Count(); ++index) {
         const TMemPage& page = *pages.GetPage(index);
-        Check(page.Size == PageCapacity, "page capacity");
-        Check(page.Used >= 0 && page.Used <= page.Size, "0 <= Used <= Size");
-        const std::uint8_t* data = page.Data.get();
-        Check(
-            std::all_of(data + page.Used, data + page.Size, [](std::uint8_t b) { return b == 0; }),
-            "zeros past Used");
+        Check(page.Used >= 0 && page.Used <= PageCapacity, "0 <= Used <= PageCapacity");
+        const std::uint8_t* data = page.Data;
+        Check(std::all_of(data + page.Used, data + PageCapacity,
+                          [](std::uint8_t b) { return b == 0; }),
+              "zeros past Used");
         for (std::int32_t i = 0; i < page.Used; ++i)
             image.emplace_back(page.Address + static_cast<std::uint32_t>(i), data[i]);
     }
     return image;
+}
+
+namespace {
+
+struct TOutcome {
+    bool Converted = false;
+    std::string Output;
+    std::string Error; // message, file and line of an exception
+    bool operator==(const TOutcome&) const = default;
+};
+
+TOutcome ConvertOnce(TDirection direction, const std::string& input, std::string_view earlier)
+{
+    const std::string output = ScratchFile("threads.out");
+    WriteWholeFile(output, earlier);
+    TOutcome outcome;
+    try {
+        outcome.Converted = ConvertFile(direction, input, output);
+    } catch (const EConvertError& error) {
+        outcome.Error = error.Message + "|" + error.FileName + "|" + std::to_string(error.Line);
+    } catch (const Exception& error) {
+        outcome.Error = error.Message;
+    }
+    outcome.Output = ReadWholeFile(output);
+    std::filesystem::remove(output);
+    return outcome;
+}
+
+} // namespace
+
+void CheckThreadsChangeNothing(TDirection direction, const std::string& input,
+                               std::string_view earlier)
+{
+    Parallelism::ForceOneThread(true);
+    const TOutcome alone = ConvertOnce(direction, input, earlier);
+    Parallelism::ForceOneThread(false);
+    TTextFile::SetBufferSizeForTests(61);
+    const TOutcome helped = ConvertOnce(direction, input, earlier);
+    TTextFile::SetBufferSizeForTests(0);
+    Check(helped == alone, "helper threads give what one thread gives");
 }

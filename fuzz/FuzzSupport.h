@@ -2,6 +2,7 @@
 // invariants of a loaded memory image.
 #pragma once
 
+#include "core/Conversion.h"
 #include "core/MemPage.h"
 
 #include <cstddef>
@@ -42,3 +43,11 @@ using TAddressedBytes = std::vector<std::pair<std::uint32_t, std::uint8_t>>;
 // that the image is no larger than the page model allows: each page is opened by a data record,
 // so there are never more pages than lines. Answers the image's (address, byte) pairs.
 TAddressedBytes CheckedImage(const TMemPageList& pages, std::size_t lineCount);
+
+// Converts input to a scratch output over the earlier bytes twice: with all the work on one thread,
+// then with helper threads and text-file buffers of a few bytes, so that even a small input crosses
+// many buffers and starts them. Checks that both give the same outcome: the same output bytes, or
+// the same error (message, file and line) with the earlier output kept. Leaves the settings as they
+// were and no file behind.
+void CheckThreadsChangeNothing(TDirection direction, const std::string& input,
+                               std::string_view earlier);

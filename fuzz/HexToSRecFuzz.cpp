@@ -2,6 +2,7 @@
 // Reading our own output back with the S-record reader must give the input's image again: the same
 // (address, byte) pairs, page by page in list order. The conversion reports exactly the lines the
 // reader read past, and leaves the output and nothing else beside the input.
+// Helper threads change nothing: one thread and several give the same outcome.
 #include "FuzzSupport.h"
 #include "ImageModel.h"
 
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string output = ScratchFile("out.s19");
     WriteWholeFile(input, bytes);
     WriteWholeFile(output, "an earlier output\r\n");
+    CheckThreadsChangeNothing(TDirection::HexToSRec, input, "an earlier output\r\n");
 
     TAddressedBytes image;
     {

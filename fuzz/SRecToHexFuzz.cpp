@@ -3,6 +3,7 @@
 // same (address, byte) pairs, page by page in list order, and the conversion reports exactly the
 // lines the reader read past. An input that raises the conversion error ends the run before the
 // output is touched: the earlier output stays byte for byte.
+// Helper threads change nothing: one thread and several give the same outcome.
 #include "FuzzSupport.h"
 #include "ImageModel.h"
 
@@ -24,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string output = ScratchFile("out.hex");
     WriteWholeFile(input, bytes);
     WriteWholeFile(output, EarlierOutput);
+    CheckThreadsChangeNothing(TDirection::SRecToHex, input, EarlierOutput);
 
     TAddressedBytes image;
     bool raises = false;

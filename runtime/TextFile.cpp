@@ -3,12 +3,16 @@
 #include "runtime/Exception.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
+
+std::atomic<std::size_t> TTextFile::TestBufferSize{0};
 
 namespace {
 
@@ -59,8 +63,16 @@ TTextFile::~TTextFile()
     if (State == TState::Writing) {
         Abandon();
     } else if (State == TState::Reading && !Standard) {
+        StopHelper();
         OsFile::ReleaseReading(Input);
     }
+}
+
+// Lets the helper's read or write under way end, so that nothing uses the file or the buffers any
+// more.
+void TTextFile::StopHelper() noexcept
+{
+    Helper.reset();
 }
 
 void TTextFile::Assign(std::string path)
@@ -86,18 +98,56 @@ void TTextFile::RaiseWriteFailure(const std::string& reason)
 }
 
 // Before anything is opened or created: a buffer that cannot be had then leaves nothing behind, no
-// open file, no file registered as being read and no temporary file.
-void TTextFile::AllocateBuffer()
+// open file, no file registered as being read and no temporary file. The buffer size is taken anew
+// for each open, so that a test's choice applies from the next file on. The helper's buffer is
+// made when a helper starts; buffers grown for an earlier file are not kept.
+void TTextFile::AllocateBuffers()
 {
-    if (!Buffer)
-        Buffer = std::make_unique<char[]>(BufferSize);
+    const std::size_t wanted = TestBufferSize.load(std::memory_order_relaxed);
+    const std::size_t capacity = wanted > 0 ? std::max<std::size_t>(wanted, 16) : BufferSize;
+    BaseCapacity = capacity;
+    if (SpareCapacity != capacity) {
+        Spare.reset();
+        SpareCapacity = 0;
+    }
+    if (Buffer && capacity == Capacity)
+        return;
+    Buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    Capacity = capacity;
+}
+
+// Large files pass many buffers: once GrowthAfter buffers have passed, the idle buffer is
+// replaced by one GrowthFactor times larger, and the other follows at the next hand-over, so that
+// the helper is handed work a quarter as often. Small files keep small buffers, which cost less to
+// touch for the first time. A larger buffer that cannot be had leaves things as they were.
+void TTextFile::GrowSpare(std::uint64_t passed) noexcept
+{
+    const std::size_t grown = BaseCapacity * GrowthFactor;
+    if (SpareCapacity >= grown || passed < std::uint64_t{BaseCapacity} * GrowthAfter)
+        return;
+    std::unique_ptr<char[]> larger(new (std::nothrow) char[grown]);
+    if (!larger)
+        return;
+    Spare = std::move(larger);
+    SpareCapacity = grown;
+}
+
+void TTextFile::TakeSpare()
+{
+    std::swap(Buffer, Spare);
+    std::swap(Capacity, SpareCapacity);
+}
+
+void TTextFile::SetBufferSizeForTests(std::size_t bytes) noexcept
+{
+    TestBufferSize.store(bytes, std::memory_order_relaxed);
 }
 
 void TTextFile::Reset()
 {
     if (State != TState::Closed)
         Close();
-    AllocateBuffer();
+    AllocateBuffers();
     std::string reason;
     if (Standard) {
         Path = "standard input";
@@ -106,9 +156,11 @@ void TTextFile::Reset()
         Raise("open", reason);
     }
     State = TState::Reading;
+    HelperResult = {};
     Begin = End = 0;
     InputExhausted = false;
     AtStartOfInput = true;
+    BytesRead = 0;
     LinesRead = 0;
 }
 
@@ -116,7 +168,7 @@ void TTextFile::Rewrite()
 {
     if (State != TState::Closed)
         Close();
-    AllocateBuffer();
+    AllocateBuffers();
     std::string reason;
     if (Standard) {
         Path = "standard output";
@@ -126,6 +178,7 @@ void TTextFile::Rewrite()
         Raise("create", reason);
     }
     State = TState::Writing;
+    HelperResult = {};
     Begin = End = 0;
     Written = WrittenBack = 0;
 }
@@ -135,10 +188,17 @@ void TTextFile::Close()
     std::string reason;
     if (State == TState::Reading) {
         State = TState::Closed;
+        StopHelper();
         if (!Standard && !OsFile::CloseReading(Input, reason))
             Raise("close", reason);
     } else if (State == TState::Writing) {
         Flush();
+        if (Helper) {
+            Helper->Wait();
+            if (!HelperResult.Done)
+                RaiseWriteFailure(HelperResult.Reason);
+            StopHelper();
+        }
         State = TState::Closed;
         if (!Standard && !OsFile::CommitReplace(Output, reason))
             Raise("write", reason);
@@ -150,6 +210,7 @@ void TTextFile::Abandon() noexcept
     if (State != TState::Writing)
         return;
     State = TState::Closed;
+    StopHelper();
     if (!Standard)
         OsFile::AbandonReplace(Output);
 }
@@ -161,12 +222,18 @@ bool TTextFile::Fill()
     if (InputExhausted)
         return false;
     Begin = 0;
-    End = ReadInto(0);
+    End = Helper ? TakeReadAhead() : ReadInto(0);
     if (AtStartOfInput) {
         AtStartOfInput = false;
         DropByteOrderMark();
         if (Begin == End)
             return Fill();
+    }
+    // A file that fills the buffer is likely to fill more: from then on a helper reads the next
+    // buffer while this one is parsed. Smaller files, and the standard input, never start one.
+    if (End == Capacity && !Helper && !Standard && (Helper = TWorker::TryStart())) {
+        MakeSpare();
+        StartReadAhead();
     }
     return Begin != End;
 }
@@ -177,7 +244,7 @@ std::size_t TTextFile::ReadInto(std::size_t offset)
 {
     std::size_t got = 0;
     std::string reason;
-    if (!OsFile::Read(Input, Buffer.get() + offset, BufferSize - offset, got, reason))
+    if (!OsFile::Read(Input, Buffer.get() + offset, Capacity - offset, got, reason))
         Raise("read", reason);
     InputExhausted = got == 0;
     return offset + got;
@@ -194,6 +261,41 @@ void TTextFile::DropByteOrderMark()
         End = ReadInto(End);
     if (End >= MarkSize && std::memcmp(Buffer.get(), Mark, MarkSize) == 0)
         Begin = MarkSize;
+}
+
+// Takes the buffer the helper has read (raising its failure, now that it is needed) and starts the
+// read of the next one, unless the input has ended. Answers the bytes read.
+std::size_t TTextFile::TakeReadAhead()
+{
+    Helper->Wait();
+    if (!HelperResult.Done)
+        Raise("read", HelperResult.Reason);
+    const std::size_t got = HelperResult.Got;
+    TakeSpare();
+    BytesRead += got;
+    InputExhausted = got == 0;
+    if (!InputExhausted) {
+        GrowSpare(BytesRead);
+        StartReadAhead();
+    }
+    return got;
+}
+
+// The helper's buffer, when it starts, is as large as this one.
+void TTextFile::MakeSpare()
+{
+    if (Spare)
+        return;
+    Spare = std::make_unique_for_overwrite<char[]>(Capacity);
+    SpareCapacity = Capacity;
+}
+
+// The helper reads the next buffer into Spare.
+void TTextFile::StartReadAhead()
+{
+    Helper->Start([this, into = Spare.get(), size = SpareCapacity] {
+        HelperResult.Done = OsFile::Read(Input, into, size, HelperResult.Got, HelperResult.Reason);
+    });
 }
 
 void TTextFile::ReadLn(std::string& line)
@@ -260,7 +362,7 @@ void TTextFile::WriteLn(std::string_view line)
 {
     if (State != TState::Writing)
         Raise("write", "File not open for writing");
-    if (End + line.size() + 2 <= BufferSize) { // the common case: one copy
+    if (End + line.size() + 2 <= Capacity) { // the common case: one copy
         if (!line.empty())
             std::memcpy(Buffer.get() + End, line.data(), line.size());
         End += line.size();
@@ -272,12 +374,35 @@ void TTextFile::WriteLn(std::string_view line)
     Put("\r\n");
 }
 
+char* TTextFile::LineSpace(std::size_t maxLength)
+{
+    if (State != TState::Writing)
+        Raise("write", "File not open for writing");
+    MadeInPlace = End + maxLength + 2 <= Capacity;
+    if (MadeInPlace)
+        return Buffer.get() + End;
+    Staging.resize(maxLength);
+    return Staging.data();
+}
+
+// A line made in the staging string goes through WriteLn, which fills the buffer to the brim.
+void TTextFile::EndLn(const char* end)
+{
+    if (!MadeInPlace) {
+        WriteLn(std::string_view(Staging.data(), static_cast<std::size_t>(end - Staging.data())));
+        return;
+    }
+    End = static_cast<std::size_t>(end - Buffer.get());
+    Buffer[End++] = '\r';
+    Buffer[End++] = '\n';
+}
+
 // Fills the buffer to the brim before each write, lines cut wherever it ends: every write then
 // covers whole pages of the file, which the system stores with less work than pieces of pages.
 void TTextFile::Put(std::string_view bytes)
 {
     for (;;) {
-        const std::size_t taken = std::min(BufferSize - End, bytes.size());
+        const std::size_t taken = std::min(Capacity - End, bytes.size());
         if (taken > 0)
             std::memcpy(Buffer.get() + End, bytes.data(), taken);
         End += taken;
@@ -288,23 +413,53 @@ void TTextFile::Put(std::string_view bytes)
     }
 }
 
+// An output that fills the buffer starts a helper that writes each full buffer while the next one
+// is filled here: the system's copying of the bytes then runs beside the formatting.
 void TTextFile::Flush()
 {
-    if (End > 0)
+    if (End == 0)
+        return;
+    if (!Helper && !Standard)
+        Helper = TWorker::TryStart();
+    if (Helper)
+        HandOver();
+    else
         WriteOut(Buffer.get(), End);
     End = 0;
 }
 
-// Large outputs reach the disk while the rest is still being made, instead of all at the sync
-// that ends them: that sync would otherwise wait for every byte.
+// Waits for the helper's write of the buffer before, raises its failure, then hands it this one and
+// takes the other to fill.
+void TTextFile::HandOver()
+{
+    Helper->Wait();
+    if (!HelperResult.Done)
+        RaiseWriteFailure(HelperResult.Reason);
+    MakeSpare();
+    GrowSpare(Written);
+    TakeSpare();
+    Helper->Start([this, from = Spare.get(), size = End] {
+        HelperResult.Done = WriteThrough(from, size, HelperResult.Reason);
+    });
+}
+
 void TTextFile::WriteOut(const char* bytes, std::size_t size)
 {
     std::string reason;
-    if (!OsFile::Write(Output.Handle, bytes, size, reason))
+    if (!WriteThrough(bytes, size, reason))
         RaiseWriteFailure(reason);
+}
+
+// Large outputs reach the disk while the rest is still being made, instead of all at the sync
+// that ends them: that sync would otherwise wait for every byte.
+bool TTextFile::WriteThrough(const char* bytes, std::size_t size, std::string& reason)
+{
+    if (!OsFile::Write(Output.Handle, bytes, size, reason))
+        return false;
     Written += size;
     if (!Standard && Written - WrittenBack >= WriteBackStep) {
         OsFile::StartWriteBack(Output.Handle, WrittenBack, Written - WrittenBack);
         WrittenBack = Written;
     }
+    return true;
 }

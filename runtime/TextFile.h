@@ -2,7 +2,9 @@
 #pragma once
 
 #include "runtime/OsFile.h"
+#include "runtime/Worker.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,7 +25,13 @@
 // Bound to the standard streams instead, it reads standard input and writes standard output
 // straight through, with the same line rules.
 //
-// Every failure raises EInOutError at once.
+// Where helper threads are allowed (Parallelism), a large file is read one buffer ahead, and an
+// output's full buffers are written while the next one is filled, each on a helper thread; the
+// lines, the bytes on disk and every failure are the same as without. A failure of the helper's
+// read is raised when its buffer is needed; a failure of its write when the next buffer is handed
+// over, or at Close.
+//
+// Every failure raises EInOutError.
 class TTextFile {
 public:
     TTextFile() = default;
@@ -70,8 +78,22 @@ public:
     std::int64_t LineNumber() const { return LinesRead; }
 
     void WriteLn(std::string_view line);
+    // The same as WriteLn for a line made in place: LineSpace answers room for a line of up to
+    // maxLength characters, and EndLn, given the end of what was written there, adds the line end.
+    // Nearly always the room is in the write buffer itself, which saves copying every line of a
+    // large output once more. Nothing else may be called on the file in between.
+    char* LineSpace(std::size_t maxLength);
+    void EndLn(const char* end);
 
     static constexpr std::size_t BufferSize = 256 * 1024;
+    // With helper threads, a file's buffers grow to GrowthFactor times their size once GrowthAfter
+    // buffers of it have passed (8 MiB at BufferSize).
+    static constexpr std::size_t GrowthFactor = 4;
+    static constexpr std::size_t GrowthAfter = 32;
+    // For tests: files opened from now on use buffers of this many bytes (at least 16) instead of
+    // BufferSize, so that small files cross many buffers and start the helper threads; 0 restores
+    // BufferSize.
+    static void SetBufferSizeForTests(std::size_t bytes) noexcept;
     // How much of an output is written before the system is asked to start putting it on disk.
     static constexpr std::uint64_t WriteBackStep = 1024 * 1024;
 
@@ -82,15 +104,23 @@ private:
     enum class TState { Closed, Reading, Writing };
     static constexpr char CtrlZ = '\x1A';
 
-    void AllocateBuffer();
+    void AllocateBuffers();
     bool Fill();
     std::size_t ReadInto(std::size_t offset);
     void DropByteOrderMark();
+    std::size_t TakeReadAhead();
+    void MakeSpare();
+    void GrowSpare(std::uint64_t passed) noexcept;
+    void TakeSpare();
+    void StartReadAhead();
+    void StopHelper() noexcept;
     bool TakeWholeLineInBuffer(std::string_view& line);
     void ReadLnAcrossBuffers(std::string& line);
     void Flush();
+    void HandOver();
     void Put(std::string_view bytes);
     void WriteOut(const char* bytes, std::size_t size);
+    bool WriteThrough(const char* bytes, std::size_t size, std::string& reason);
     // Raises "Cannot <verb> file "<path>": <reason>", or "Cannot <verb> standard input: ...".
     [[noreturn]] void Raise(const char* verb, const std::string& reason);
     [[noreturn]] void RaiseWriteFailure(const std::string& reason);
@@ -100,13 +130,29 @@ private:
     TState State = TState::Closed;
     OsFile::THandle Input = OsFile::NoHandle;
     OsFile::TReplacement Output;
+    static std::atomic<std::size_t> TestBufferSize;
+    std::size_t BaseCapacity = 0;  // of the buffers a file starts with
+    std::size_t Capacity = 0;      // of Buffer
+    std::size_t SpareCapacity = 0; // of Spare
     std::unique_ptr<char[]> Buffer;
+    // With a helper thread: the buffer it reads into or writes from, while Buffer is in use here.
+    std::unique_ptr<char[]> Spare;
+    std::unique_ptr<TWorker> Helper;
+    // What the helper's last read or write did; read here only after Helper->Wait().
+    struct THelperResult {
+        bool Done = true;
+        std::size_t Got = 0;
+        std::string Reason;
+    } HelperResult;
     std::size_t Begin = 0; // reading: next unread byte; writing: unused
     std::size_t End = 0;   // reading: end of the bytes read; writing: bytes waiting to be written
     bool InputExhausted = false;
     bool AtStartOfInput = false; // nothing of the input read yet
+    std::uint64_t BytesRead = 0; // by the helper
     std::int64_t LinesRead = 0;
     std::string LongLine;          // a line that does not lie whole in the buffer, for ReadLn()
+    std::string Staging;           // a line made where the write buffer has no room for it
+    bool MadeInPlace = false;      // the line of LineSpace lies in the write buffer
     std::uint64_t Written = 0;     // bytes of the output handed to the system
     std::uint64_t WrittenBack = 0; // bytes of the output it was asked to put on disk
 };

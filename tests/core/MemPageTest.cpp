@@ -152,8 +152,7 @@ TEST(PageAssemblyTest, BuildsPagesInInputOrder)
         EXPECT_EQ(Assemble(row, pages), row.Pages);
         for (int i = 0; i < pages.Count(); ++i) {
             const TMemPage& page = *pages.GetPage(i);
-            EXPECT_EQ(page.GetSize(), PageCapacity);
-            for (int k = page.Used; k < page.Size; ++k)
+            for (int k = page.Used; k < PageCapacity; ++k)
                 ASSERT_EQ(page.Data[k], 0) << "page " << i << " byte " << k;
         }
     }
@@ -189,6 +188,8 @@ TEST(PageAssemblyTest, RefusesWhatCouldRunPastAPage)
 {
     TMemPageList pages;
     EXPECT_THROW(TPageAssembler(pages, LargestRecord - 1), std::invalid_argument);
+    EXPECT_THROW(TPageAssembler(pages, static_cast<std::int32_t>(TMemPageList::StorageBlockSize + 1)),
+                 std::invalid_argument);
     TPageAssembler assembler(pages, LargestRecord);
     const std::vector<std::uint8_t> data(LargestRecord + 1, 0xA5);
     EXPECT_THROW(assembler.Feed(0x0, LargestRecord + 1, data.data()), std::invalid_argument);
@@ -229,29 +230,34 @@ TEST(MemPageListTest, StartEmptiesTheListAndGetPageAnswersNoneOutOfRange)
     EXPECT_EQ(pages.GetPage(0), nullptr);
 }
 
-// Pages from the list's storage start zero, do not share bytes, and the storage serves a new
-// load after Clear; a capacity beyond a storage block gets a page of its own.
-TEST(MemPageListTest, NewPagesAreZeroAndApartAcrossStorageBlocks)
+// Pages from the list's storage start zero, do not share bytes, and stay in place as the list
+// grows; the storage serves a new load after Clear; a page may take a whole storage block, and no
+// more. Enough blocks for the helper that prepares them to take part, where there is one.
+TEST(MemPageListTest, NewPagesAreZeroApartAndInPlaceAcrossStorageBlocks)
 {
     TMemPageList pages;
     const auto perBlock = static_cast<int>(TMemPageList::StorageBlockSize / PageCapacity);
     for (int load = 0; load < 2; ++load) {
         pages.Clear();
-        for (int i = 0; i < perBlock + 3; ++i) {
-            auto page = pages.NewPage(PageCapacity);
-            ASSERT_EQ(page->GetSize(), PageCapacity);
+        std::vector<const TMemPage*> made;
+        for (int i = 0; i < 3 * perBlock + 3; ++i) {
+            TMemPage& page = pages.NewPage(PageCapacity, static_cast<std::uint32_t>(i));
+            made.push_back(&page);
             for (int k = 0; k < PageCapacity; ++k)
-                ASSERT_EQ(page->Data[k], 0) << "load " << load << " page " << i << " byte " << k;
-            std::fill_n(page->Data.get(), PageCapacity, static_cast<std::uint8_t>(i + 1));
-            pages.Add(std::move(page));
+                ASSERT_EQ(page.Data[k], 0) << "load " << load << " page " << i << " byte " << k;
+            std::fill_n(page.Data, PageCapacity, static_cast<std::uint8_t>(i + 1));
         }
-        for (int i = 0; i < pages.Count(); ++i)
+        for (int i = 0; i < pages.Count(); ++i) {
+            ASSERT_EQ(pages.GetPage(i), made[static_cast<std::size_t>(i)]);
+            ASSERT_EQ(pages.GetPage(i)->Address, static_cast<std::uint32_t>(i));
             ASSERT_EQ(pages.GetPage(i)->Data[PageCapacity - 1], static_cast<std::uint8_t>(i + 1));
+        }
     }
-    const auto bigCapacity = static_cast<std::int32_t>(TMemPageList::StorageBlockSize + 1);
-    auto big = pages.NewPage(bigCapacity);
-    EXPECT_EQ(big->GetSize(), bigCapacity);
-    EXPECT_EQ(big->Data[bigCapacity - 1], 0);
+    const auto wholeBlock = static_cast<std::int32_t>(TMemPageList::StorageBlockSize);
+    const TMemPage& big = pages.NewPage(wholeBlock, 0);
+    EXPECT_EQ(big.Data[wholeBlock - 1], 0);
+    EXPECT_THROW(pages.NewPage(wholeBlock + 1, 0), std::invalid_argument);
+    EXPECT_THROW(pages.NewPage(0, 0), std::invalid_argument);
 }
 
 } // namespace

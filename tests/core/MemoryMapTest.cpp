@@ -92,8 +92,8 @@ TEST(MemoryMapTest, CompareFindsTheFirstDifferenceAndCountsThemAll)
 TEST(MemoryMapTest, PagesAreWrittenInListOrder)
 {
     TMemPageList pages;
-    pages.Add(MakePage(0x0, Counting(16)));
-    pages.Add(MakePage(0x8, Bytes({0xAA, 0xBB})));
+    AddPage(pages, 0x0, Counting(16));
+    AddPage(pages, 0x8, Bytes({0xAA, 0xBB}));
     TMemoryMap map;
     map.Write(pages);
     std::vector<std::uint8_t> expected = Counting(16);

@@ -12,14 +12,33 @@ void PrintTo(const TPageContent& page, std::ostream* out)
     *out << std::dec;
 }
 
-std::unique_ptr<TMemPage> MakePage(std::uint32_t address, const std::vector<std::uint8_t>& bytes)
+namespace {
+
+void Fill(TMemPage& page, std::uint32_t address, const std::vector<std::uint8_t>& bytes)
 {
-    auto page = std::make_unique<TMemPage>(PageCapacity);
-    page->Address = address;
-    page->Used = static_cast<std::int32_t>(bytes.size());
+    page.Address = address;
+    page.Used = static_cast<std::int32_t>(bytes.size());
     if (!bytes.empty())
-        std::memcpy(page->Data.get(), bytes.data(), bytes.size());
-    return page;
+        std::memcpy(page.Data, bytes.data(), bytes.size());
+}
+
+} // namespace
+
+std::shared_ptr<TMemPage> MakePage(std::uint32_t address, const std::vector<std::uint8_t>& bytes)
+{
+    struct TStandalonePage {
+        std::vector<std::uint8_t> Storage = std::vector<std::uint8_t>(PageCapacity);
+        TMemPage Page;
+    };
+    auto standalone = std::make_shared<TStandalonePage>();
+    standalone->Page.Data = standalone->Storage.data();
+    Fill(standalone->Page, address, bytes);
+    return {standalone, &standalone->Page};
+}
+
+void AddPage(TMemPageList& pages, std::uint32_t address, const std::vector<std::uint8_t>& bytes)
+{
+    Fill(pages.NewPage(PageCapacity, address), address, bytes);
 }
 
 std::vector<std::uint8_t> Bytes(std::initializer_list<int> values)
@@ -53,7 +72,7 @@ std::vector<TPageContent> PagesOf(const TMemPageList& list)
     std::vector<TPageContent> pages;
     for (std::int32_t i = 0; i < list.Count(); ++i) {
         const TMemPage& page = *list.GetPage(i);
-        pages.push_back({page.Address, {page.Data.get(), page.Data.get() + page.Used}});
+        pages.push_back({page.Address, {page.Data, page.Data + page.Used}});
     }
     return pages;
 }

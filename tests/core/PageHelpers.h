@@ -18,7 +18,11 @@ struct TPageContent {
 
 void PrintTo(const TPageContent& page, std::ostream* out);
 
-std::unique_ptr<TMemPage> MakePage(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
+// A page of PageCapacity bytes that holds bytes at address, on storage of its own that lives as
+// long as the pointer.
+std::shared_ptr<TMemPage> MakePage(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
+// Appends a page that holds bytes at address.
+void AddPage(TMemPageList& pages, std::uint32_t address, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> Bytes(std::initializer_list<int> values);
 // count bytes counting up from first, wrapping at 256.
 std::vector<std::uint8_t> Counting(int count, int first = 0);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -223,6 +224,33 @@ TEST(TextFileWriteTest, EndsEveryLineWithCrLf)
     file.Close();
     EXPECT_EQ(ReadBytes(dir.File("out.txt")), "first\r\n\r\n" + big + "\r\n");
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.txt"});
+}
+
+// Lines made in place give the bytes WriteLn gives, in the buffer and where the buffer has no
+// room left for the largest line (then the line is staged and cut across buffers as WriteLn cuts
+// it), with buffers of every size from tiny to the usual.
+TEST(TextFileWriteTest, LinesMadeInPlaceAreWrittenAsWriteLnWritesThem)
+{
+    TTempDir dir;
+    std::vector<std::string> lines;
+    std::string expected;
+    for (int k = 0; k < 3000; ++k) {
+        lines.push_back(std::string(static_cast<std::size_t>(k % 97), static_cast<char>('a' + k % 26)));
+        expected += lines.back() + "\r\n";
+    }
+    for (std::size_t bufferSize : {16, 100, 4096, 0}) {
+        SCOPED_TRACE(bufferSize);
+        TTextFile::SetBufferSizeForTests(bufferSize);
+        TTextFile file(dir.File("out.txt"));
+        file.Rewrite();
+        for (const std::string& line : lines) {
+            char* room = file.LineSpace(200);
+            file.EndLn(std::copy(line.begin(), line.end(), room));
+        }
+        file.Close();
+        TTextFile::SetBufferSizeForTests(0);
+        EXPECT_EQ(ReadBytes(dir.File("out.txt")), expected);
+    }
 }
 
 TEST(TextFileErrorTest, MessagesNameTheOperationThePathAndTheReason)
