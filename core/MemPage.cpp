@@ -61,7 +61,7 @@ TMemPage& TMemPageList::NewPage(std::int32_t capacity, std::uint32_t address)
 {
     if (capacity <= 0 || static_cast<std::size_t>(capacity) > StorageBlockSize)
         throw std::invalid_argument("page capacity beyond a storage block");
-    return Pages.emplace_back(TakeStorage(static_cast<std::size_t>(capacity)), address, 0);
+    return Pages.emplace_back(TMemPage{TakeStorage(static_cast<std::size_t>(capacity)), address, 0});
 }
 
 void TMemPageList::DropLastPage() noexcept

@@ -40,7 +40,7 @@ public:
 
     // Frees every page and the storage of their bytes.
     void Clear();
-    // Appends a new page of capacity zero bytes (1 to StorageBlockSize) at address and answers
+    // Appends a new page of `capacity` zero bytes (1 to StorageBlockSize) at `address` and answers
     // it; it stays where it is until Clear or the list's end. The bytes are taken from storage that
     // the list keeps: a loaded image has tens of thousands of pages, and an allocation for each,
     // made and freed one by one, was a visible part of a conversion's time. Any other capacity is
