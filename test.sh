@@ -3,7 +3,9 @@
 # runs the same tests again with AddressSanitizer and UndefinedBehaviorSanitizer, where any report
 # fails the test that caused it, and with the portable digit codec that processors without SSE2
 # run, so that both codecs are tested on every machine; then the conversion tests (everything but
-# the window) with ThreadSanitizer, for the helper threads of a conversion.
+# the window) with ThreadSanitizer, for the helper threads of a conversion; last, the fuzz targets
+# built with clang, each fuzzed for a short while from its committed corpus (FUZZ_SECONDS, 15 by
+# default), so that a build break under clang or a crash on a fresh input fails the run.
 set -euo pipefail
 cd "$(dirname "$0")"
 # ./test.sh --windows: the Windows build, tested under Wine.
@@ -31,3 +33,5 @@ cmake -S . -B "$threads" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBRELUNE_WERROR=ON
 cmake --build "$threads" -j "$(nproc)"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir "$threads" --output-on-failure -j "$(nproc)"
+
+fuzz/run-fuzzers.sh "${FUZZ_SECONDS:-15}"
