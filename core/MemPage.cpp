@@ -1,114 +1,40 @@
 #include "core/MemPage.h"
 
-#include "runtime/Worker.h"
-
 #include <cstring>
-#include <new>
 #include <stdexcept>
 #include <utility>
-
-void TMemPageList::TFree::operator()(std::uint8_t* block) const noexcept
-{
-    OsSystem::Free(block, StorageBlockSize);
-}
-
-TMemPageList::TMemPageList() = default;
-
-TMemPageList::TMemPageList(TMemPageList&& other)
-{
-    *this = std::move(other);
-}
-
-// The other list's helper ends first, so that nothing writes its prepared block any more.
-TMemPageList& TMemPageList::operator=(TMemPageList&& other)
-{
-    if (this == &other)
-        return *this;
-    Clear();
-    other.Preparer.reset();
-    Pages = std::move(other.Pages);
-    Storage = std::move(other.Storage);
-    StorageUsed = std::exchange(other.StorageUsed, StorageBlockSize);
-    Prepared = std::exchange(other.Prepared, nullptr);
-    other.Pages.clear();
-    other.Storage.clear();
-    return *this;
-}
-
-// The helper ends before the block it may still be making is freed.
-TMemPageList::~TMemPageList()
-{
-    Preparer.reset();
-    DropPreparedBlock();
-}
 
 void TMemPageList::Clear()
 {
     Pages.clear();
-    Storage.clear();
-    StorageUsed = StorageBlockSize;
-    if (Preparer)
-        Preparer->Wait();
-    DropPreparedBlock();
-}
-
-void TMemPageList::DropPreparedBlock() noexcept
-{
-    OsSystem::Free(std::exchange(Prepared, nullptr), StorageBlockSize);
+    Storage.Clear();
+    LastCapacity = 0;
 }
 
 TMemPage& TMemPageList::NewPage(std::int32_t capacity, std::uint32_t address)
 {
     if (capacity <= 0 || static_cast<std::size_t>(capacity) > StorageBlockSize)
         throw std::invalid_argument("page capacity beyond a storage block");
-    return Pages.emplace_back(TMemPage{TakeStorage(static_cast<std::size_t>(capacity)), address, 0});
+    TMemPage& page =
+        Pages.emplace_back(TMemPage{Storage.Take(static_cast<std::size_t>(capacity)), address, 0});
+    LastCapacity = capacity;
+    return page;
+}
+
+void TMemPageList::TrimLastPage() noexcept
+{
+    if (Pages.empty() || Pages.back().Used >= LastCapacity)
+        return;
+    const std::int32_t used = Pages.back().Used;
+    Storage.GiveBackTail(static_cast<std::size_t>(LastCapacity - used));
+    LastCapacity = used;
 }
 
 void TMemPageList::DropLastPage() noexcept
 {
     if (!Pages.empty())
         Pages.pop_back();
-}
-
-// The blocks come from the system already zero, so nothing clears them again.
-std::uint8_t* TMemPageList::TakeStorage(std::size_t size)
-{
-    if (StorageBlockSize - StorageUsed < size) {
-        Storage.emplace_back(TakeStorageBlock());
-        StorageUsed = 0;
-    }
-    std::uint8_t* bytes = Storage.back().get() + StorageUsed;
-    StorageUsed += size;
-    return bytes;
-}
-
-// The block the helper made ready if there is one, else a block made here.
-std::uint8_t* TMemPageList::TakeStorageBlock()
-{
-    if (Preparer)
-        Preparer->Wait();
-    auto* block = std::exchange(Prepared, nullptr);
-    if (!block)
-        block = static_cast<std::uint8_t*>(OsSystem::AllocateZeroed(StorageBlockSize));
-    if (!block)
-        throw std::bad_alloc();
-    if (!Storage.empty() && (Preparer || (Preparer = TWorker::TryStart())))
-        PrepareNextBlock();
-    return block;
-}
-
-// Writing a zero into each of the block's pages makes the system supply them, already zero, on the
-// helper's time; a block the system cannot give is left to the loading, which then raises.
-void TMemPageList::PrepareNextBlock()
-{
-    Preparer->Start([this] {
-        auto* block = static_cast<std::uint8_t*>(OsSystem::AllocateZeroed(StorageBlockSize));
-        if (block) {
-            for (std::size_t offset = 0; offset < StorageBlockSize; offset += OsSystem::PageSize)
-                static_cast<volatile std::uint8_t*>(block)[offset] = 0;
-        }
-        Prepared = block;
-    });
+    LastCapacity = 0;
 }
 
 std::int32_t TMemPageList::Count() const
@@ -178,6 +104,7 @@ void TPageAssembler::Place(const std::uint8_t* data, std::int32_t count)
 void TPageAssembler::Commit()
 {
     OpenPage->Used = Fill;
+    Pages.TrimLastPage();
     OpenPage->Address += Extension;
     OpenPage = nullptr;
     Fill = 0;

@@ -1,13 +1,11 @@
 // The memory image: the runs of bytes of a loaded file, cut into pages, in input order.
 #pragma once
 
-#include "runtime/OsSystem.h"
+#include "runtime/BlockArena.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <memory>
-#include <vector>
 
 // The most data bytes a record holds. The page assembly takes no page capacity below it.
 inline constexpr std::int32_t LargestRecord = 255;
@@ -16,8 +14,8 @@ inline constexpr std::int32_t LargestRecord = 255;
 inline constexpr std::int32_t PageCapacity = 1024;
 
 // One block of consecutive bytes with its base address. Byte i holds the content of address
-// Address + i; only the first Used bytes are data. The bytes belong to the list that made the page
-// (TMemPageList::NewPage): past Used they stay zero and are never written out.
+// Address + i, for i below Used. The bytes belong to the list that made the page
+// (TMemPageList::NewPage).
 //
 // Small on purpose: a loaded image of 1 GiB has a million pages, and every byte a page record
 // takes besides its data counts against the memory a conversion may use.
@@ -27,56 +25,38 @@ struct TMemPage {
     std::int32_t Used = 0;
 };
 
-class TWorker;
-
 // An owning list of pages that keeps the order in which they were added.
+//
+// The pages' bytes come from a block arena, end to end: a loaded image has tens of thousands of
+// pages, and an allocation for each, made and freed one by one, was a visible part of a
+// conversion's time. A page is given room for its whole capacity while it is filled, and keeps only
+// what it holds once it is complete (TrimLastPage), so that an image of many small separate blocks
+// takes memory in proportion to its data, not to its number of pages times their capacity.
 class TMemPageList {
 public:
-    TMemPageList();
-    // The pages and their storage move; each list keeps its own helper.
-    TMemPageList(TMemPageList&& other);
-    TMemPageList& operator=(TMemPageList&& other);
-    ~TMemPageList();
-
     // Frees every page and the storage of their bytes.
     void Clear();
     // Appends a new page of `capacity` zero bytes (1 to StorageBlockSize) at `address` and answers
-    // it; it stays where it is until Clear or the list's end. The bytes are taken from storage that
-    // the list keeps: a loaded image has tens of thousands of pages, and an allocation for each,
-    // made and freed one by one, was a visible part of a conversion's time. Any other capacity is
-    // refused with std::invalid_argument.
+    // it; it stays where it is until Clear or the list's end. Any other capacity is refused with
+    // std::invalid_argument.
     TMemPage& NewPage(std::int32_t capacity, std::uint32_t address);
+    // Gives back the last page's storage past its Used bytes, which must not have been written:
+    // the page is complete and never grows again.
+    void TrimLastPage() noexcept;
     // Removes the last page, one that was made and is not to be kept; its bytes are not reused.
     void DropLastPage() noexcept;
     std::int32_t Count() const;
     // The page at a 0-based index, or nullptr when the index is out of range.
     const TMemPage* GetPage(std::int32_t index) const;
 
-    // The storage is taken from the system in blocks of this many bytes, each one huge page where
-    // the system has them: filling an image then costs a fault per 2 MiB instead of per 4 KiB,
-    // which was the largest single cost of loading a large file.
-    static constexpr std::size_t StorageBlockSize = OsSystem::HugePageSize;
+    // The largest capacity of a page: one block of the arena.
+    static constexpr std::size_t StorageBlockSize = TBlockArena::BlockSize;
 
 private:
-    struct TFree {
-        void operator()(std::uint8_t* block) const noexcept;
-    };
-
-    std::uint8_t* TakeStorage(std::size_t size);
-    std::uint8_t* TakeStorageBlock();
-    void PrepareNextBlock();
-    void DropPreparedBlock() noexcept;
-
     // A deque keeps every page in place as it grows, and holds them without a heap object each.
     std::deque<TMemPage> Pages;
-    std::vector<std::unique_ptr<std::uint8_t, TFree>> Storage;
-    std::size_t StorageUsed = StorageBlockSize; // in the last block
-    // Once an image needs a second block it is likely to need more: from then on a helper thread
-    // takes the next block from the system and touches each of its pages while this one is
-    // filled, so that the system's zeroing of fresh memory, which costs about as much as decoding
-    // the input, runs beside the loading.
-    std::unique_ptr<TWorker> Preparer;
-    std::uint8_t* Prepared = nullptr; // the block the Preparer made; read only after its Wait
+    TBlockArena Storage;
+    std::int32_t LastCapacity = 0; // of the last page, while its storage can still be trimmed
 };
 
 // Turns the data records of a file, fed in file order, into pages of a TMemPageList.

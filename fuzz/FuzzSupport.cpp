@@ -130,9 +130,6 @@ TAddressedBytes CheckedImage(const TMemPageList& pages, std::size_t lineCount)
         const TMemPage& page = *pages.GetPage(index);
         Check(page.Used >= 0 && page.Used <= PageCapacity, "0 <= Used <= PageCapacity");
         const std::uint8_t* data = page.Data;
-        Check(std::all_of(data + page.Used, data + PageCapacity,
-                          [](std::uint8_t b) { return b == 0; }),
-              "zeros past Used");
         for (std::int32_t i = 0; i < page.Used; ++i)
             image.emplace_back(page.Address + static_cast<std::uint32_t>(i), data[i]);
     }

@@ -39,7 +39,7 @@ bool EveryLineEndsWithCrLf(std::string_view text);
 // Every (address, byte) pair of an image, page by page in list order, addresses modulo 2^32.
 using TAddressedBytes = std::vector<std::pair<std::uint32_t, std::uint8_t>>;
 
-// Checks every page of `pages`: 0 <= Used <= PageCapacity and zeros past Used; and
+// Checks every page of `pages`: 0 <= Used <= PageCapacity; and
 // that the image is no larger than the page model allows: each page is opened by a data record,
 // so there are never more pages than lines. Answers the image's (address, byte) pairs.
 TAddressedBytes CheckedImage(const TMemPageList& pages, std::size_t lineCount);

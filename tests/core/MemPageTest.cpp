@@ -144,16 +144,51 @@ std::vector<TPageShape> Assemble(const TAssemblyCase& row, TMemPageList& pages)
     return shapes;
 }
 
+// Committed pages keep only their used bytes, so they must never share storage: a page trimmed
+// too short would have its end overwritten by the next one.
+void ExpectNoSharedStorage(const TMemPageList& pages)
+{
+    std::vector<std::pair<const std::uint8_t*, const std::uint8_t*>> spans;
+    for (int i = 0; i < pages.Count(); ++i)
+        spans.emplace_back(pages.GetPage(i)->Data, pages.GetPage(i)->Data + pages.GetPage(i)->Used);
+    std::sort(spans.begin(), spans.end());
+    for (std::size_t i = 1; i < spans.size(); ++i)
+        ASSERT_LE(spans[i - 1].second, spans[i].first) << "pages share storage";
+}
+
 TEST(PageAssemblyTest, BuildsPagesInInputOrder)
 {
     for (const auto& row : AssemblyCases) {
         SCOPED_TRACE(row.Name);
         TMemPageList pages;
         EXPECT_EQ(Assemble(row, pages), row.Pages);
-        for (int i = 0; i < pages.Count(); ++i) {
-            const TMemPage& page = *pages.GetPage(i);
-            for (int k = page.Used; k < PageCapacity; ++k)
-                ASSERT_EQ(page.Data[k], 0) << "page " << i << " byte " << k;
+        ExpectNoSharedStorage(pages);
+    }
+}
+
+// An image of many small separate blocks takes storage for its data, not for a page capacity per
+// block: the pages lie end to end, and each keeps the bytes fed to it.
+TEST(PageAssemblyTest, CommittedPagesKeepOnlyTheirBytes)
+{
+    TMemPageList pages;
+    TPageAssembler assembler(pages, PageCapacity);
+    assembler.Start();
+    const int count = 3000; // at PageCapacity a page, more than a storage block
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t data[3] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8),
+                                      0xA5};
+        assembler.Feed(static_cast<std::uint32_t>(i) * 8, 1 + i % 3, data);
+    }
+    assembler.Finish();
+    ASSERT_EQ(pages.Count(), count);
+    ExpectNoSharedStorage(pages);
+    for (int i = 0; i < count; ++i) {
+        const TMemPage& page = *pages.GetPage(i);
+        ASSERT_EQ(page.Used, 1 + i % 3);
+        ASSERT_EQ(page.Data[0], static_cast<std::uint8_t>(i));
+        if (i > 0) {
+            ASSERT_EQ(page.Data, pages.GetPage(i - 1)->Data + pages.GetPage(i - 1)->Used)
+                << "page " << i << " does not follow the one before";
         }
     }
 }
