@@ -14,8 +14,13 @@
 # conv=fsync), which is what any converter that keeps its output safe must at least do. Their sum
 # is the floor; a summary line gives our time over it.
 #
-# Needs: bash 5, cmake and g++ (to build ombrelune-cli), binutils (objcopy), srecord (srec_cat),
-# time (/usr/bin/time for the peak resident set), coreutils.
+# Then two scattered images, each record a separate block: 500,000 one-byte records at every other
+# address, and 100,000 records of 16 bytes with gaps of 16; each converted both ways by every tool,
+# and our `compare` of the input with our output and our `info` of the input timed beside them.
+#
+# Needs: bash 5, cmake and g++ (to build ombrelune-cli), binutils (objcopy), srecord (srec_cat,
+# srec_cmp), python3 (the scattered inputs), time (/usr/bin/time for the peak resident set),
+# coreutils.
 #
 # Settings (environment): SIZES="1 16 64" (MiB; 1024 adds the 1 GiB case), RUNS=5,
 # PEERS_UP_TO=64 (objcopy and srec_cat run only for sizes up to this many MiB: at 1 GiB they take
@@ -36,7 +41,7 @@ fail() {
     exit 1
 }
 
-for tool in objcopy srec_cat /usr/bin/time cmp dd; do
+for tool in objcopy srec_cat srec_cmp python3 /usr/bin/time cmp dd; do
     command -v "$tool" >/dev/null || fail "$tool is missing (packages: binutils srecord time)"
 done
 
@@ -112,12 +117,13 @@ measure() {
     cpu=$(printf '%s\n' "${cpus[@]}" | median)
 }
 
-# One row: bytes is what the row moves (the input; for the write floor, the output).
+# One row: bytes is what the row moves (the input; for the write floor, the output); the case is
+# the image's size, or the shape of a scattered image.
 print_row() {
     local tool=$1 bytes=$2 versus=$3
-    awk -v t="$tool" -v d="$direction" -v s="$size" -v m="$med" -v c="$cpu" -v b="$bytes" \
+    awk -v t="$tool" -v d="$direction" -v s="$label" -v m="$med" -v c="$cpu" -v b="$bytes" \
         -v p="$peak" -v v="$versus" 'BEGIN {
-            printf "%-14s %-9s %4d MiB %9.3f %8.3f %8.0f %13.1f %9s\n",
+            printf "%-14s %-9s %10s %9.3f %8.3f %8.0f %13.1f %9s\n",
                    t, d, s, m, c, b / m / 1e6, p / 1024, v }'
 }
 
@@ -129,11 +135,12 @@ echo "image at $BASE, 16 data bytes per input record, median of $RUNS runs, outp
 echo "$(objcopy --version | head -1); $(srec_cat -version | head -1)"
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-printf '%-14s %-9s %8s %9s %8s %8s %13s %9s\n' tool direction size "median s" "cpu s" "MB/s" \
+printf '%-14s %-9s %10s %9s %8s %8s %13s %9s\n' tool direction case "median s" "cpu s" "MB/s" \
     "peak RSS MiB" "vs ours"
 
-declare -A summary=() ours_time=() ours_peak=() objcopy_time=()
+declare -A summary=() ours_time=() ours_peak=() objcopy_time=() srec_cat_time=()
 for size in $SIZES; do
+    label="$size MiB"
     image="$work/image-$size.bin"
     head -c $((size * 1024 * 1024)) /dev/urandom >"$image"
     srec_cat "$image" -binary -offset "$BASE" -o "$work/in-$size.hex" -intel \
@@ -187,6 +194,84 @@ for size in $SIZES; do
     done
     rm -f "$image" "$work/in-$size.hex" "$work/in-$size.s19"
 done
+
+# The scattered images: many small separate blocks, one record each, so that every record is a
+# page of its own. Their rows check our output against the input with srec_cmp.
+make_scattered_hex() {
+    local count=$1 length=$2 stride=$3 file=$4
+    python3 - "$count" "$length" "$stride" >"$file" <<'PYTHON'
+import random, sys
+count, length, stride = (int(a) for a in sys.argv[1:])
+random.seed(1)
+out, upper = [], -1
+def record(kind, address, data):
+    body = bytes([len(data), address >> 8 & 0xFF, address & 0xFF, kind]) + data
+    out.append(":%s%02X" % (body.hex().upper(), -sum(body) & 0xFF))
+for i in range(count):
+    address = i * stride
+    if address >> 16 != upper:
+        upper = address >> 16
+        record(4, 0, upper.to_bytes(2, "big"))
+    record(0, address & 0xFFFF, random.randbytes(length))
+record(1, 0, b"")
+print("\n".join(out))
+PYTHON
+}
+
+check_same_image() {
+    local file=$1 format=$2 reference=$3 reference_format=$4 what=$5
+    srec_cmp "$file" "-$format" "$reference" "-$reference_format" >/dev/null 2>"$work/err" ||
+        fail "MISMATCH: $what does not hold the input's image: $(cat "$work/err")"
+}
+
+declare -A scattered_data=() scattered_pages=()
+for shape in 500000x1/2 100000x16/32; do
+    count=${shape%%x*} rest=${shape#*x}
+    length=${rest%/*} stride=${rest#*/}
+    label="${count}x$length"
+    scattered_data[$label]=$((count * length)) scattered_pages[$label]=$count
+    make_scattered_hex "$count" "$length" "$stride" "$work/in-$label.hex"
+    srec_cat "$work/in-$label.hex" -intel -o "$work/in-$label.s19" -motorola -address-length=4 \
+        2>/dev/null
+    for direction in hex2srec srec2hex; do
+        if [ "$direction" = hex2srec ]; then
+            input="$work/in-$label.hex" output="$work/out.s19" informat=intel outformat=motorola
+        else
+            input="$work/in-$label.s19" output="$work/out.hex" informat=motorola outformat=intel
+        fi
+        input_bytes=$(stat -c %s "$input")
+        set_command ombrelune-cli "$direction" "$input" "$output"
+        measure ombrelune-cli
+        check_same_image "$output" "$outformat" "$input" "$informat" "ombrelune-cli $direction $label"
+        ours=$med
+        ours_time[$label/$direction]=$med ours_peak[$label/$direction]=$peak
+        print_row ombrelune-cli "$input_bytes" 1.0x
+        converted="$work/converted-$direction"
+        mv "$output" "$converted"
+
+        for tool in compare info; do
+            if [ "$tool" = compare ]; then
+                command=("$OMBRELUNE_CLI" compare "$input" "$converted")
+            else
+                command=("$OMBRELUNE_CLI" info "$input")
+            fi
+            measure "ombrelune-cli $tool"
+            ours_time[$label/$direction/$tool]=$med ours_peak[$label/$direction/$tool]=$peak
+            print_row "$tool" "$input_bytes" "$(awk -v m="$med" -v o="$ours" 'BEGIN { printf "%.1fx", m / o }')"
+        done
+        rm -f "$converted"
+
+        for tool in objcopy srec_cat; do
+            set_command "$tool" "$direction" "$input" "$output"
+            measure "$tool"
+            check_same_image "$output" "$outformat" "$input" "$informat" "$tool $direction $label"
+            rm -f "$output"
+            [ "$tool" = srec_cat ] && srec_cat_time[$label/$direction]=$med
+            print_row "$tool" "$input_bytes" "$(awk -v m="$med" -v o="$ours" 'BEGIN { printf "%.1fx", m / o }')"
+        done
+    done
+    rm -f "$work/in-$label.hex" "$work/in-$label.s19"
+done
 rm -f "$work/rss" "$work/err" "$work/times-before" "$work/times-after"
 
 echo
@@ -209,5 +294,19 @@ for direction in hex2srec srec2hex; do
     [ -n "${ours_time[64/$direction]:-}" ] && line+=$(awk -v g="${ours_time[1024/$direction]}" \
         -v s="${ours_time[64/$direction]}" 'BEGIN { printf ", %.1fx the 64 MiB time (limit 16.5x)", g / s }')
     echo "1 GiB $direction: $line"
+done
+# The scattered images' limits: peak RSS at most the data, 32 bytes a page and 32 MiB; faster
+# than srec_cat; compare and info within twice the conversion's time and memory.
+for label in "${!scattered_data[@]}"; do
+    limit=$(( (scattered_data[$label] + 32 * scattered_pages[$label]) / 1024 + 32 * 1024 ))
+    for direction in hex2srec srec2hex; do
+        awk -v p="${ours_peak[$label/$direction]}" -v l="$limit" -v o="${ours_time[$label/$direction]}" \
+            -v s="${srec_cat_time[$label/$direction]}" \
+            -v ct="${ours_time[$label/$direction/compare]}" -v cp="${ours_peak[$label/$direction/compare]}" \
+            -v it="${ours_time[$label/$direction/info]}" -v ip="${ours_peak[$label/$direction/info]}" \
+            -v n="$label $direction" 'BEGIN {
+                printf "%s: peak RSS %.1f MiB (limit %.1f), %.1fx faster than srec_cat (target above 1x); ", n, p / 1024, l / 1024, s / o
+                printf "compare %.1fx the time, %.1fx the memory; info %.1fx, %.1fx (limit 2x)\n", ct / o, cp / p, it / o, ip / p }'
+    done
 done
 echo "All outputs hold the image's bytes at its addresses."
