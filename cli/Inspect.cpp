@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <ostream>
+#include <string>
 
 namespace {
 
@@ -101,6 +102,24 @@ TInfo InfoOf(const std::string& path, const TImageFile& image)
     return info;
 }
 
+// Writes one piece of text per range, gathered into chunks: a scattered image has hundreds of
+// thousands of ranges, and a write to the stream per piece of each line cost more than loading
+// the file.
+template <typename TFormat>
+void WriteRanges(const std::vector<TAddressRange>& ranges, std::ostream& out, TFormat format)
+{
+    constexpr std::size_t ChunkSize = 64 * 1024;
+    std::string chunk;
+    for (const TAddressRange& range : ranges) {
+        format(range, chunk);
+        if (chunk.size() >= ChunkSize) {
+            out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            chunk.clear();
+        }
+    }
+    out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+}
+
 void WriteText(const TInfo& info, std::ostream& out)
 {
     out << "file: " << info.Path << '\n';
@@ -111,9 +130,10 @@ void WriteText(const TInfo& info, std::ostream& out)
     out << "data bytes: " << info.DataBytes << '\n';
     out << "image bytes: " << info.ImageBytes << '\n';
     out << "ranges: " << info.Ranges.size() << '\n';
-    for (const TAddressRange& range : info.Ranges)
-        out << "range: " << Hex8(range.First) << '-' << Hex8(range.Last) << " (" << range.Size()
-            << " bytes)\n";
+    WriteRanges(info.Ranges, out, [](const TAddressRange& range, std::string& text) {
+        text.append("range: ").append(Hex8(range.First)).append(1, '-').append(Hex8(range.Last));
+        text.append(" (").append(std::to_string(range.Size())).append(" bytes)\n");
+    });
     if (info.OverlapBytes == 0)
         out << "overlaps: none\n";
     else
@@ -164,12 +184,12 @@ void WriteJson(const TInfo& info, std::ostream& out)
     out << "},\"data_bytes\":" << info.DataBytes << ",\"image_bytes\":" << info.ImageBytes
         << ",\"ranges\":[";
     separator = "";
-    for (const TAddressRange& range : info.Ranges) {
-        out << separator << "{\"first\":" << JsonString(Hex8(range.First))
-            << ",\"last\":" << JsonString(Hex8(range.Last)) << ",\"bytes\":" << range.Size()
-            << '}';
+    WriteRanges(info.Ranges, out, [&separator](const TAddressRange& range, std::string& text) {
+        text.append(separator).append("{\"first\":").append(JsonString(Hex8(range.First)));
+        text.append(",\"last\":").append(JsonString(Hex8(range.Last)));
+        text.append(",\"bytes\":").append(std::to_string(range.Size())).append(1, '}');
         separator = ",";
-    }
+    });
     out << "],\"overlaps\":";
     if (info.OverlapBytes == 0)
         out << "null";

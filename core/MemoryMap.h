@@ -3,8 +3,8 @@
 
 #include "core/MemPage.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -29,7 +29,13 @@ struct TMapDifference {
 // would leave the memory: an image's pages, written in list order, give the memory its file puts
 // there. A page that runs past 2^32 - 1 wraps to address 0, as the writers' records do.
 //
-// The map borrows the bytes of the pages written into it: they must outlive the map.
+// The map is held as sorted runs of bytes, made at the first question asked of it, in memory and
+// time in proportion to the runs written, whatever addresses they span. A list of pages in address
+// order without overlaps, what converters and linkers write, is its own sorted runs: the map then
+// walks the list itself and takes no memory of its own. Other writes are sorted once and swept,
+// the latest write winning at each address.
+//
+// The map borrows the pages and bytes written into it: they must outlive the map.
 class TMemoryMap {
 public:
     void Write(const TMemPageList& pages);
@@ -47,17 +53,34 @@ public:
     // byte in both, or nothing in both.
     std::optional<TMapDifference> Compare(const TMemoryMap& other) const;
 
-private:
-    // A run of bytes written last at its addresses, from its key up to End (not included).
-    struct TSegment {
+    // Addresses Start up to End (not included) hold Bytes.
+    struct TRun {
+        std::uint64_t Start;
         std::uint64_t End;
         const std::uint8_t* Bytes;
     };
-    using TSegments = std::map<std::uint64_t, TSegment>;
+    // The memory as sorted runs: disjoint, none empty, in address order; touching runs may be
+    // apart.
+    std::size_t RunCount() const;
+    // The run at a 0-based index below RunCount.
+    TRun RunAt(std::size_t index) const;
 
-    void WriteSegment(std::uint64_t start, std::uint64_t end, const std::uint8_t* bytes);
-    void AddOverlap(std::uint64_t start, std::uint64_t end);
+private:
+    // One write as given: a whole list of pages, or one array of bytes.
+    struct TBatch {
+        const TMemPageList* Pages;
+        std::uint32_t Address;
+        std::uint32_t Count;
+        const std::uint8_t* Bytes;
+    };
 
-    TSegments Segments;                                 // disjoint, by start
-    std::map<std::uint64_t, std::uint64_t> Overwritten; // disjoint ranges, start to end
+    void Settle() const;
+
+    std::vector<TBatch> Batches;
+    // What the batches leave, made by Settle: either the one page list of the batches, when its
+    // pages are already the sorted runs, or the runs and the overwritten ranges made by a sweep.
+    mutable bool Settled = true;
+    mutable const TMemPageList* SortedPages = nullptr;
+    mutable std::vector<TRun> Runs;
+    mutable std::vector<TAddressRange> Overwritten;
 };

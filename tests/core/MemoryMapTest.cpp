@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
 namespace {
 
 // One write of a map: bytes at an address. The bytes live as long as the test's table.
@@ -101,6 +104,57 @@ TEST(MemoryMapTest, PagesAreWrittenInListOrder)
     expected[9] = 0xBB;
     EXPECT_FALSE(map.Compare(MapOf({{0x0, expected}})));
     EXPECT_EQ(map.Overlaps(), (std::vector<TAddressRange>{{0x8, 0x9}}));
+}
+
+// Maps built from random pages agree with a byte-by-byte model: the later page wins, an address
+// written twice is an overlap. Half the lists are in address order without overlaps, which the map
+// walks as they are; the others, out of order, overlapping or wrapping past the top, are swept.
+TEST(MemoryMapTest, AgreesWithAByteByByteModel)
+{
+    std::mt19937 random(20261214);
+    const auto below = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const bool sorted = round % 2 == 0;
+        const std::uint32_t base = round % 10 == 1 ? 0xFFFFFF00u : below(0x1000);
+        TMemPageList pages;
+        std::map<std::uint32_t, std::uint8_t> model;
+        std::map<std::uint32_t, int> writes;
+        std::uint32_t address = base;
+        for (int page = 0, count = 1 + static_cast<int>(below(12)); page < count; ++page) {
+            std::vector<std::uint8_t> bytes(1 + below(40));
+            for (auto& byte : bytes)
+                byte = static_cast<std::uint8_t>(below(4));
+            if (!sorted)
+                address = base + below(200);
+            AddPage(pages, address, bytes);
+            for (std::size_t k = 0; k < bytes.size(); ++k) {
+                const auto at = static_cast<std::uint32_t>(address + k);
+                model[at] = bytes[k];
+                ++writes[at];
+            }
+            address += static_cast<std::uint32_t>(bytes.size()) + below(3);
+        }
+        TMemoryMap map;
+        map.Write(pages);
+
+        TMemoryMap expected;
+        std::vector<TAddressRange> overlaps;
+        for (const auto& [at, byte] : model) {
+            expected.Write(at, &byte, 1);
+            if (writes[at] > 1) {
+                if (!overlaps.empty() && overlaps.back().Last + 1 == at)
+                    overlaps.back().Last = at;
+                else
+                    overlaps.push_back({at, at});
+            }
+        }
+        EXPECT_FALSE(map.Compare(expected));
+        EXPECT_FALSE(expected.Compare(map));
+        EXPECT_EQ(map.Ranges(), expected.Ranges());
+        EXPECT_EQ(map.ByteCount(), model.size());
+        EXPECT_EQ(map.Overlaps(), overlaps);
+    }
 }
 
 } // namespace
