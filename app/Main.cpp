@@ -65,6 +65,17 @@ TfmMain::TfmMain()
     SetTabOrder({edInputFileHex, edOutputFileSRec, btConvertHex, btOpenFileHex, edInputFileSRec,
                  edOutputFileHex, btConvertSRec, btOpenSRecFile});
 
+    // What a screen reader announces: each box by its label, and each button by what it does,
+    // since "..." and two buttons both called "Convert" do not say it.
+    Label1->SetFocusControl(edInputFileHex);
+    Label2->SetFocusControl(edOutputFileSRec);
+    Label3->SetFocusControl(edInputFileSRec);
+    Label4->SetFocusControl(edOutputFileHex);
+    btOpenFileHex->SetAccessibleName("Browse for the input HEX file");
+    btConvertHex->SetAccessibleName("Convert Intel HEX to S-records");
+    btOpenSRecFile->SetAccessibleName("Browse for the input SREC file");
+    btConvertSRec->SetAccessibleName("Convert S-records to Intel HEX");
+
     btConvertHex->OnClick = [this](TObject* sender) { btConvertHexClick(sender); };
     btConvertSRec->OnClick = [this](TObject* sender) { btConvertHexClick(sender); };
     btOpenFileHex->OnClick = [this](TObject* sender) { btOpenFileHexClick(sender); };

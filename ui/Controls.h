@@ -152,6 +152,15 @@ public:
 
     std::string Caption() const;
     void SetCaption(const std::string& caption);
+    // Makes this label the one that names control, a control of the same parent, for assistive
+    // technology: a screen reader announces control by the label's caption, as it stands. The
+    // label still takes no focus, and the Tab order does not change.
+    void SetFocusControl(TControl* control);
+    // The control this label names; nullptr for none.
+    TControl* FocusControl() const { return Named; }
+
+private:
+    TControl* Named = nullptr;
 };
 
 // A single-line edit box. It takes no drops itself: a file dropped on it goes to the panel
@@ -176,6 +185,9 @@ public:
     void Click();
     // True when the button is marked as its window's default button.
     bool IsDefault() const;
+    // The name a screen reader announces for the button in place of its caption, for a caption
+    // that says too little on its own, such as "...". The button still shows its caption.
+    void SetAccessibleName(const std::string& name);
 
     int Tag = 0;
     TNotifyEvent OnClick;

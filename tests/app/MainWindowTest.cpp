@@ -208,6 +208,32 @@ TEST_F(MainWindowTest, EnterClicksOnlyAFocusedButtonAndNoButtonIsDefaultOrCancel
     EXPECT_EQ(Script.Calls, std::vector<TDialogCall>{ErrorBox("File  is not exists")});
 }
 
+// A screen reader announces each box by its own label as it stands, each button by what it does,
+// and each panel by its caption, while the window shows the captions it always did.
+TEST_F(MainWindowTest, EveryControlIsAnnouncedByItsOwnName)
+{
+    const std::pair<const TControl*, std::string> rows[] = {
+        {Form.GroupBox1, "Intel Hex to Motorola SRec"},
+        {Form.edInputFileHex, "Input HEX file:"},
+        {Form.btOpenFileHex, "Browse for the input HEX file"},
+        {Form.edOutputFileSRec, "Output SREC file:"},
+        {Form.btConvertHex, "Convert Intel HEX to S-records"},
+        {Form.GroupBox2, "Motorola SRec to Intel Hex"},
+        {Form.edInputFileSRec, "Input SREC file:"},
+        {Form.btOpenSRecFile, "Browse for the input SREC file"},
+        {Form.edOutputFileHex, "Output HEX file:"},
+        {Form.btConvertSRec, "Convert S-records to Intel HEX"},
+    };
+    for (const auto& [control, name] : rows)
+        EXPECT_EQ(AccessibleName(*control), name) << CaptionOf(control);
+
+    // A name typed into a box does not become its name.
+    Fill(1, "fw.hex", "fw.s19");
+    EXPECT_EQ(AccessibleName(*Form.edInputFileHex), "Input HEX file:");
+    EXPECT_EQ(Form.btOpenFileHex->Caption(), "...");
+    EXPECT_EQ(Form.btConvertSRec->Caption(), "Convert");
+}
+
 TEST(MakeOutputNameTest, ReplacesWhatFollowsTheLastFullStop)
 {
     const std::pair<const char*, const char*> rows[] = {

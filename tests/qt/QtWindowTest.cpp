@@ -1,5 +1,6 @@
 // What only the Qt front end can show of the window: its window flags, the font family Qt
-// resolved, labels sized by Qt's size hint, the focus chain, and drags of every kind of data.
+// resolved, labels sized by Qt's size hint, the focus chain, drags of every kind of data, and what
+// Qt's accessibility tells a screen reader of labels and panels.
 #include "app/Main.h"
 
 #include "QtWindowDriver.h"
@@ -7,6 +8,7 @@
 
 #include "ui/qt/QtNative.h"
 
+#include <QAccessible>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMimeData>
@@ -14,6 +16,9 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -70,6 +75,52 @@ TEST_F(QtWindowTest, TabVisitsEachPanelInOrderUpperPanelFirst)
           static_cast<TControl*>(Form.btOpenSRecFile)})
         expected.push_back(WidgetOf(*control));
     EXPECT_EQ(order, expected);
+}
+
+QAccessibleInterface* AccessibleOf(const TControl& control)
+{
+    return QAccessible::queryAccessibleInterface(WidgetOf(control));
+}
+
+// Each label and its box name each other as label and labelled, so that a screen reader can go
+// from one to the other; each panel is a group around its own controls, announced by its caption.
+TEST_F(QtWindowTest, EachBoxIsLabelledByItsLabelInsideItsPanelsGroup)
+{
+    struct TRow {
+        const TLabel* Label;
+        const TEdit* Box;
+        const TGroupBox* Panel;
+        const TButton* Button; // a button of the same panel
+    };
+    const TRow rows[] = {
+        {Form.Label1, Form.edInputFileHex, Form.GroupBox1, Form.btOpenFileHex},
+        {Form.Label2, Form.edOutputFileSRec, Form.GroupBox1, Form.btConvertHex},
+        {Form.Label3, Form.edInputFileSRec, Form.GroupBox2, Form.btOpenSRecFile},
+        {Form.Label4, Form.edOutputFileHex, Form.GroupBox2, Form.btConvertSRec},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Label->Caption());
+        QAccessibleInterface* label = AccessibleOf(*row.Label);
+        QAccessibleInterface* box = AccessibleOf(*row.Box);
+        QAccessibleInterface* panel = AccessibleOf(*row.Panel);
+        ASSERT_TRUE(label && box && panel);
+        EXPECT_EQ(box->role(), QAccessible::EditableText);
+        EXPECT_EQ(row.Label->FocusControl(), row.Box);
+
+        std::vector<QAccessibleInterface*> labelsOfBox;
+        for (const auto& [other, relation] : box->relations(QAccessible::Label))
+            labelsOfBox.push_back(other);
+        EXPECT_NE(std::find(labelsOfBox.begin(), labelsOfBox.end(), label), labelsOfBox.end());
+        const auto labelled = label->relations(QAccessible::Labelled);
+        ASSERT_EQ(labelled.size(), 1);
+        EXPECT_EQ(labelled.front().first, box);
+
+        EXPECT_EQ(panel->role(), QAccessible::Grouping);
+        EXPECT_EQ(panel->text(QAccessible::Name).toStdString(), row.Panel->Caption());
+        EXPECT_EQ(box->parent(), panel);
+        EXPECT_EQ(AccessibleOf(*row.Button)->parent(), panel);
+        EXPECT_EQ(AccessibleOf(*row.Button)->role(), QAccessible::Button);
+    }
 }
 
 // A drag is accepted only for one local file that is not a folder, and only over a panel.

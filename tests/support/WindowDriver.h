@@ -1,5 +1,6 @@
-// What a user does to a window that a test cannot do through ui/ alone: keys and dropped files,
-// delivered as the front end's platform delivers them. One implementation per front end.
+// What a user does to a window, and what assistive technology reads of it, that a test cannot do
+// or see through ui/ alone: keys and dropped files, delivered as the front end's platform delivers
+// them, and the names a screen reader announces. One implementation per front end.
 #pragma once
 
 #include "ui/Controls.h"
@@ -15,3 +16,7 @@ void PressKey(TControl& control, TKey key);
 // Drops files, as a file manager does, at a point of the form's client area; the control under
 // the point decides who takes them.
 void DropFiles(TForm& form, TPoint at, const std::vector<std::string>& paths);
+
+// The name a screen reader announces for control, asked of the platform's accessibility interface
+// as a screen reader asks it; empty for a control without a name.
+std::string AccessibleName(const TControl& control);

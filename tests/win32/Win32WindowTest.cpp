@@ -1,6 +1,7 @@
 // What only the Win32 front end can show of the window: the system's own window classes and
 // styles, the font the system resolved, labels sized to their text, the Tab order of the dialog
-// manager and the real Tab key, and which windows take dropped files.
+// manager and the real Tab key, which windows take dropped files, and how the system's
+// accessibility finds the names a screen reader announces.
 #include "app/Main.h"
 #include "ui/Application.h"
 #include "ui/win32/Win32Native.h"
@@ -9,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <oleacc.h>
+#include <wrl/client.h>
+
 #include <vector>
+
+using Microsoft::WRL::ComPtr;
 
 namespace {
 
@@ -166,6 +172,78 @@ TEST_F(Win32WindowTest, TheTabKeyMovesTheFocusThroughTheMessageLoop)
     expected.push_back(expected.front());
     expected.erase(expected.begin());
     EXPECT_EQ(visited, expected);
+}
+
+// The system names an edit box after the static text right before it in its parent's z-order,
+// and a screen reader announces that name: each label stands right before its own box, while the
+// Tab order stays as it was.
+TEST_F(Win32WindowTest, EachLabelStandsRightBeforeItsBoxInTheZOrder)
+{
+    const std::pair<const TLabel*, const TEdit*> rows[] = {
+        {Form.Label1, Form.edInputFileHex},
+        {Form.Label2, Form.edOutputFileSRec},
+        {Form.Label3, Form.edInputFileSRec},
+        {Form.Label4, Form.edOutputFileHex},
+    };
+    for (const auto& [label, box] : rows) {
+        SCOPED_TRACE(label->Caption());
+        EXPECT_EQ(GetWindow(HandleOf(*box), GW_HWNDPREV), HandleOf(*label));
+    }
+}
+
+ComPtr<IAccessible> AccessibleOf(HWND window)
+{
+    ComPtr<IAccessible> accessible;
+    EXPECT_EQ(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
+                                         __uuidof(IAccessible), &accessible),
+              S_OK);
+    return accessible;
+}
+
+VARIANT Self()
+{
+    VARIANT self = {};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    return self;
+}
+
+// A button named by the program is announced by that name, and is otherwise what the system makes
+// of it: the same role and state, focus included, and the object leads back to its window.
+TEST_F(Win32WindowTest, ANamedButtonIsTheSystemsOwnObjectUnderItsName)
+{
+    Form.Show();
+    for (TButton* button : {Form.btOpenFileHex, Form.btConvertSRec}) {
+        SCOPED_TRACE(button->Caption());
+        HWND window = HandleOf(*button);
+        button->SetFocus();
+        const ComPtr<IAccessible> named = AccessibleOf(window);
+        ComPtr<IAccessible> standard;
+        ASSERT_EQ(CreateStdAccessibleObject(window, OBJID_CLIENT, __uuidof(IAccessible), &standard),
+                  S_OK);
+        ASSERT_TRUE(named && standard);
+
+        VARIANT namedRole = {};
+        VARIANT standardRole = {};
+        EXPECT_EQ(named->get_accRole(Self(), &namedRole), S_OK);
+        EXPECT_EQ(standard->get_accRole(Self(), &standardRole), S_OK);
+        EXPECT_EQ(namedRole.lVal, standardRole.lVal);
+        VARIANT namedState = {};
+        VARIANT standardState = {};
+        EXPECT_EQ(named->get_accState(Self(), &namedState), S_OK);
+        EXPECT_EQ(standard->get_accState(Self(), &standardState), S_OK);
+        EXPECT_EQ(namedState.lVal, standardState.lVal);
+        EXPECT_TRUE(namedState.lVal & STATE_SYSTEM_FOCUSED);
+
+        HWND found = nullptr;
+        EXPECT_EQ(WindowFromAccessibleObject(named.Get(), &found), S_OK);
+        EXPECT_EQ(found, window);
+    }
+
+    // Named again, it takes the new name.
+    Form.btOpenFileHex->SetAccessibleName("Browse");
+    EXPECT_EQ(AccessibleName(*Form.btOpenFileHex), "Browse");
+    EXPECT_EQ(Form.btOpenFileHex->Caption(), "...");
 }
 
 TEST_F(Win32WindowTest, OnlyThePanelsTakeDroppedFiles)

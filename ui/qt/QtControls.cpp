@@ -256,6 +256,14 @@ void TLabel::SetCaption(const std::string& caption)
     As<QLabel>(*this).adjustSize();
 }
 
+void TLabel::SetFocusControl(TControl* control)
+{
+    // Qt's accessibility names a widget after the label whose buddy it is, and reports the pair
+    // as each other's label and labelled.
+    Named = control;
+    As<QLabel>(*this).setBuddy(control ? WidgetOf(*control) : nullptr);
+}
+
 TEdit::TEdit(TWinControl* parent) : TControl(parent)
 {
     auto* edit = new QLineEdit(ParentWidget(parent));
@@ -304,6 +312,11 @@ void TButton::Click()
 bool TButton::IsDefault() const
 {
     return As<QPushButton>(*this).isDefault();
+}
+
+void TButton::SetAccessibleName(const std::string& name)
+{
+    As<QPushButton>(*this).setAccessibleName(QtText(name));
 }
 
 void SetTabOrder(std::initializer_list<TControl*> controls)

@@ -157,6 +157,27 @@ void FitToText(HWND window)
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// Puts the label that names control, if it has one, right before it in its parent's z-order.
+// The system names a control without a caption of its own, such as an edit box, after the static
+// text before it in the z-order, and screen readers announce that name. Labels take no Tab stop,
+// so moving them leaves the Tab order as it is.
+void KeepLabelBefore(const TControl& control)
+{
+    const TWinControl* parent = control.Parent();
+    if (!parent)
+        return;
+    for (const TControl* sibling : parent->Controls()) {
+        const auto* label = dynamic_cast<const TLabel*>(sibling);
+        if (!label || label->FocusControl() != &control)
+            continue;
+        HWND before = GetWindow(HandleOf(control), GW_HWNDPREV);
+        if (before != HandleOf(*label))
+            SetWindowPos(HandleOf(*label), before ? before : HWND_TOP, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        return;
+    }
+}
+
 DWORD StyleOf(HWND window)
 {
     return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
@@ -419,6 +440,13 @@ void TLabel::SetCaption(const std::string& caption)
     FitToText(HandleOf(*this));
 }
 
+void TLabel::SetFocusControl(TControl* control)
+{
+    Named = control;
+    if (control)
+        KeepLabelBefore(*control);
+}
+
 TEdit::TEdit(TWinControl* parent) : TControl(parent)
 {
     NativeControl = new TNativeControl{
@@ -464,16 +492,23 @@ bool TButton::IsDefault() const
     return (StyleOf(HandleOf(*this)) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
 }
 
+void TButton::SetAccessibleName(const std::string& name)
+{
+    ::SetAccessibleName(HandleOf(*this), WideText(name));
+}
+
 void SetTabOrder(std::initializer_list<TControl*> controls)
 {
     // Tab visits the windows of one parent in their z-order, and a parent's children before the
     // next window of the parent's parent: each control goes right behind the one before it when
-    // both share a parent.
+    // both share a parent, and its label, if it has one, goes between them.
     const TControl* previous = nullptr;
     for (TControl* control : controls) {
-        if (previous && previous->Parent() == control->Parent())
+        if (previous && previous->Parent() == control->Parent()) {
             SetWindowPos(HandleOf(*control), HandleOf(*previous), 0, 0, 0, 0,
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            KeepLabelBefore(*control);
+        }
         previous = control;
     }
 }

@@ -43,3 +43,7 @@ bool IsFormWindow(HWND window);
 // navigation through IsDialogMessage, Enter for the focused button, nothing for Escape. True when
 // the message was handled.
 bool PreTranslateFormMessage(MSG& message);
+
+// Makes name the name that assistive technology reads for the window's client area, in place of
+// the one the system derives; the window keeps its text, class and behaviour.
+void SetAccessibleName(HWND window, const std::wstring& name);

@@ -2,6 +2,7 @@
 
 #include "ui/qt/QtNative.h"
 
+#include <QAccessible>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -53,4 +54,11 @@ void DropFiles(TForm& form, TPoint at, const std::vector<std::string>& paths)
     QMimeData data;
     OfferFiles(data, files);
     QtDrop(form, at, data);
+}
+
+std::string AccessibleName(const TControl& control)
+{
+    const QAccessibleInterface* accessible =
+        QAccessible::queryAccessibleInterface(WidgetOf(control));
+    return accessible ? accessible->text(QAccessible::Name).toStdString() : std::string();
 }

@@ -3,8 +3,12 @@
 #include "ui/Application.h"
 #include "ui/win32/Win32Native.h"
 
+#include "runtime/WindowsText.h"
+
+#include <oleacc.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <wrl/client.h>
 
 #include <cstring>
 
@@ -78,4 +82,23 @@ void DropFiles(TForm& form, TPoint at, const std::vector<std::string>& paths)
     // The receiver frees the handle with DragFinish.
     SendMessageW(target, WM_DROPFILES, reinterpret_cast<WPARAM>(DropHandle(paths, local)), 0);
     Application->ProcessMessages();
+}
+
+std::string AccessibleName(const TControl& control)
+{
+    // What a screen reader does when the control takes the focus: it asks the window for the
+    // accessible object of its client area, then asks that object its own name.
+    Microsoft::WRL::ComPtr<IAccessible> accessible;
+    if (FAILED(AccessibleObjectFromWindow(HandleOf(control), static_cast<DWORD>(OBJID_CLIENT),
+                                          __uuidof(IAccessible), &accessible)))
+        return {};
+    VARIANT self = {};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    if (accessible->get_accName(self, &name) != S_OK || !name)
+        return {};
+    const std::string text = Utf8FromWide(std::wstring(name, SysStringLen(name)));
+    SysFreeString(name);
+    return text;
 }
