@@ -191,6 +191,31 @@ TEST_F(Win32WindowTest, EachLabelStandsRightBeforeItsBoxInTheZOrder)
     }
 }
 
+// Labels named before the Tab order is set stay right before their boxes when the order moves
+// the boxes, and the order stays the one asked for.
+TEST(Win32LabelTest, ATabOrderSetAfterTheLabelsKeepsEachLabelBeforeItsBox)
+{
+    TForm form;
+    auto* panel = new TGroupBox(&form);
+    auto* labelA = new TLabel(panel);
+    labelA->SetCaption("A:");
+    auto* labelB = new TLabel(panel);
+    labelB->SetCaption("B:");
+    auto* boxA = new TEdit(panel);
+    auto* boxB = new TEdit(panel);
+    labelA->SetFocusControl(boxA);
+    labelB->SetFocusControl(boxB);
+    SetTabOrder({boxB, boxA});
+
+    EXPECT_EQ(GetWindow(HandleOf(*boxA), GW_HWNDPREV), HandleOf(*labelA));
+    EXPECT_EQ(GetWindow(HandleOf(*boxB), GW_HWNDPREV), HandleOf(*labelB));
+    EXPECT_EQ(AccessibleName(*boxA), "A:");
+    EXPECT_EQ(AccessibleName(*boxB), "B:");
+    HWND first = GetNextDlgTabItem(HandleOf(form), nullptr, FALSE);
+    EXPECT_EQ(first, HandleOf(*boxB));
+    EXPECT_EQ(GetNextDlgTabItem(HandleOf(form), first, FALSE), HandleOf(*boxA));
+}
+
 ComPtr<IAccessible> AccessibleOf(HWND window)
 {
     ComPtr<IAccessible> accessible;
