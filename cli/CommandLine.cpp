@@ -18,8 +18,8 @@ namespace {
 constexpr const char* Usage =
     "Usage: ombrelune-cli [-f] [--record-size N] hex2srec INPUT OUTPUT\n"
     "       ombrelune-cli [-f] [--record-size N] srec2hex INPUT OUTPUT\n"
-    "       ombrelune-cli info [--json] FILE\n"
-    "       ombrelune-cli compare A B\n"
+    "       ombrelune-cli info [--json] [--strict] FILE\n"
+    "       ombrelune-cli compare [--strict] A B\n"
     "       ombrelune-cli --help | --version\n"
     "Converts a firmware memory image between Intel HEX and Motorola S-records, tells what a\n"
     "file holds, and compares the images of two files.\n"
@@ -39,8 +39,9 @@ constexpr const char* Usage =
     "Options:\n"
     "  -f, --force            replace OUTPUT if it exists\n"
     "                           ombrelune-cli -f hex2srec fw.hex fw.s19\n"
-    "  --strict               fail, writing nothing, when a line of INPUT is read past\n"
+    "  --strict               fail, writing nothing, when a line of an input file is read past\n"
     "                           ombrelune-cli --strict hex2srec fw.hex fw.s19\n"
+    "                           ombrelune-cli --strict compare fw.hex fw.s19\n"
     "  --record-size N        data bytes per written record, default 128: 1 to 250 for\n"
     "                         hex2srec, 1 to 255 for srec2hex. Many bootloaders accept no more\n"
     "                         than 16 or 32.\n"
@@ -53,18 +54,20 @@ constexpr const char* Usage =
     "                           ombrelune-cli --version\n"
     "  --                     end of the options, for file names that start with '-'\n"
     "                           ombrelune-cli hex2srec -- -fw.hex fw.s19\n"
-    "  -                      as INPUT: read standard input; as OUTPUT: write standard output\n"
+    "  -                      as INPUT, FILE, A or B: read standard input; as OUTPUT: write\n"
+    "                         standard output\n"
     "                           ombrelune-cli hex2srec - - < fw.hex > fw.s19\n"
+    "                           ombrelune-cli compare - fw.s19 < fw.hex\n"
     "\n"
     "The whole INPUT is read before OUTPUT is written, and OUTPUT is replaced only when the\n"
     "conversion succeeds. A line of INPUT that is not a record the reader can use is read past:\n"
     "the conversion goes on and warns about it on standard error (blank lines and S0 header\n"
-    "lines are read past silently). Otherwise nothing is printed on success.\n"
+    "lines are read past silently). Otherwise nothing is printed on success. compare warns the\n"
+    "same way; info lists those lines among its facts. Every file is read once, from start to\n"
+    "end, so pipes and FIFOs do as well as files.\n"
     "Exit status: 0 done (compare: the same image), 1 the conversion or info failed (compare:\n"
-    "the images differ), 2 a usage error (compare: also a file that cannot be read).\n";
-
-// Stands for standard input as INPUT and for standard output as OUTPUT.
-constexpr std::string_view StandardStream = "-";
+    "the images differ), 2 a usage error (compare: also a file that cannot be read, or a\n"
+    "result that cannot be written).\n";
 
 // What the arguments ask for.
 struct TRequest {
@@ -143,16 +146,11 @@ void CheckOptions(const TRequest& request)
         throw TUsageError{"option '--force' is for hex2srec and srec2hex only"};
     if (!converts && request.RecordSize)
         throw TUsageError{"option '--record-size' is for hex2srec and srec2hex only"};
-    if (!converts && request.Strict)
-        throw TUsageError{"option '--strict' is for hex2srec and srec2hex only"};
     if (request.Action != TRequest::TAction::Info && request.Json)
         throw TUsageError{"option '--json' is for info only"};
-    if (!converts) {
-        for (const std::string& file : request.Files) {
-            if (file == StandardStream)
-                throw TUsageError{"info and compare read files only, not standard input"};
-        }
-    }
+    if (request.Action == TRequest::TAction::Compare && request.Files[0] == StandardStream &&
+        request.Files[1] == StandardStream)
+        throw TUsageError{"only one of A and B can be standard input"};
 }
 
 // Options may stand anywhere; "--" ends them, so that a file name may start with "-", and "-"
@@ -272,28 +270,20 @@ int Convert(const TRequest& request, std::ostream& err)
     return ExitDone;
 }
 
-// Help and the version are all that their run gives: when they cannot be written (standard output
-// a pipe nobody reads, a full disk), the run fails instead of ending as done with nothing shown.
-int Show(std::ostream& out, std::ostream& err)
-{
-    if (out.flush())
-        return ExitDone;
-    return Fail(err, "Cannot write standard output");
-}
-
 int Run(const TRequest& request, std::ostream& out, std::ostream& err)
 {
     switch (request.Action) {
     case TRequest::TAction::Help:
-        return Show(out << Usage, err);
+        return FinishOutput(out << Usage, err, ExitDone);
     case TRequest::TAction::Version:
-        return Show(out << ProgramName << ' ' << OMBRELUNE_VERSION << '\n', err);
+        return FinishOutput(out << ProgramName << ' ' << OMBRELUNE_VERSION << '\n', err,
+                            ExitDone);
     case TRequest::TAction::Convert:
         return Convert(request, err);
     case TRequest::TAction::Info:
-        return ShowInfo(request.Files[0], request.Json, out, err);
+        return ShowInfo(request.Files[0], request.Json, request.Strict, out, err);
     case TRequest::TAction::Compare:
-        return CompareFiles(request.Files[0], request.Files[1], out, err);
+        return CompareFiles(request.Files[0], request.Files[1], request.Strict, out, err);
     }
     return ExitDone;
 }
@@ -314,6 +304,13 @@ int Fail(std::ostream& err, const std::string& message, int exitCode)
 {
     err << ProgramName << ": " << message << '\n';
     return exitCode;
+}
+
+int FinishOutput(std::ostream& out, std::ostream& err, int status, int failStatus)
+{
+    if (out.flush())
+        return status;
+    return Fail(err, "Cannot write standard output", failStatus);
 }
 
 std::string DescribeSkippedLine(const std::string& inputPath, const TSkippedLine& skipped)

@@ -6,11 +6,15 @@
 #include <cstddef>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class EConvertError;
 
 inline constexpr const char* ProgramName = "ombrelune-cli";
+
+// Stands for standard input as INPUT, FILE, A or B, and for standard output as OUTPUT.
+inline constexpr std::string_view StandardStream = "-";
 
 // Exit statuses of the program.
 enum TExitCode { ExitDone = 0, ExitFailed = 1, ExitUsage = 2 };
@@ -26,6 +30,10 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
 
 // Writes "ombrelune-cli: <message>" as one line to err; answers exitCode.
 int Fail(std::ostream& err, const std::string& message, int exitCode = ExitFailed);
+// Ends a run whose result is what it wrote on out: answers status once out is flushed. When out
+// cannot be written (a full disk, a pipe nobody reads), the result never reached anyone: says so
+// on err and answers failStatus.
+int FinishOutput(std::ostream& out, std::ostream& err, int status, int failStatus = ExitFailed);
 // Where a conversion error happened, "file:line: ", as far as it is known.
 std::string PlaceOf(const EConvertError& error);
 // "file:line: line read past: reason", as the warnings, the --strict error and info say it.

@@ -214,20 +214,42 @@ void WriteJson(const TInfo& info, std::ostream& out)
     out << "]}}\n";
 }
 
-// Loads path into image; on failure says why on err and answers false.
-bool Load(const std::string& path, TImageFile& image, std::ostream& err, int exitCode,
+// A file as the command line names it.
+struct TInput {
+    explicit TInput(const std::string& argument)
+        : Path(argument), Standard(argument == StandardStream),
+          Name(Standard ? "standard input" : argument)
+    {
+    }
+
+    std::string Path;
+    bool Standard;
+    std::string Name; // in messages and in info's facts
+};
+
+// Loads input into image. When it cannot be read, or under strict when a line was read past, says
+// why on err, sets status to failStatus and answers false.
+bool Load(const TInput& input, TImageFile& image, bool strict, std::ostream& err, int failStatus,
           int& status)
 {
     try {
-        if (LoadImageFile(path, image))
-            return true;
-        status = Fail(err, path + ": no such file", exitCode);
+        if (!LoadImageFile(input.Path, image, input.Standard)) {
+            status = Fail(err, input.Path + ": no such file", failStatus);
+            return false;
+        }
     } catch (const EConvertError& error) {
-        status = Fail(err, PlaceOf(error) + error.Message, exitCode);
+        status = Fail(err, PlaceOf(error) + error.Message, failStatus);
+        return false;
     } catch (const std::exception& error) {
-        status = Fail(err, error.what(), exitCode);
+        status = Fail(err, error.what(), failStatus);
+        return false;
     }
-    return false;
+    if (strict && !image.SkippedLines.Empty()) {
+        status = Fail(err, DescribeSkippedLine(input.Name, image.SkippedLines.KeptLines().front()),
+                      failStatus);
+        return false;
+    }
+    return true;
 }
 
 std::string ByteCountText(std::uint64_t count)
@@ -242,38 +264,43 @@ std::string ByteText(const std::optional<std::uint8_t>& byte)
 
 } // namespace
 
-int ShowInfo(const std::string& path, bool json, std::ostream& out, std::ostream& err)
+int ShowInfo(const std::string& path, bool json, bool strict, std::ostream& out,
+             std::ostream& err)
 {
+    const TInput input(path);
     TImageFile image;
     int status = ExitDone;
-    if (!Load(path, image, err, ExitFailed, status))
+    if (!Load(input, image, strict, err, ExitFailed, status))
         return status;
-    const TInfo info = InfoOf(path, image);
+    const TInfo info = InfoOf(input.Name, image);
     if (json)
         WriteJson(info, out);
     else
         WriteText(info, out);
-    return ExitDone;
+    return FinishOutput(out, err, ExitDone, ExitFailed);
 }
 
-int CompareFiles(const std::string& pathA, const std::string& pathB, std::ostream& out,
-                 std::ostream& err)
+int CompareFiles(const std::string& pathA, const std::string& pathB, bool strict,
+                 std::ostream& out, std::ostream& err)
 {
-    TImageFile images[2];
-    const std::string* paths[2] = {&pathA, &pathB};
+    const TInput inputs[2] = {TInput(pathA), TInput(pathB)};
+    TImageFile images[2]; // the maps refer to their pages
     TMemoryMap maps[2];
     for (int side = 0; side < 2; ++side) {
+        TImageFile& image = images[side];
         int status = ExitUsage;
-        if (!Load(*paths[side], images[side], err, ExitUsage, status))
+        if (!Load(inputs[side], image, strict, err, ExitUsage, status))
             return status;
-        if (images[side].Format == TFileFormat::None && images[side].HasText)
-            return Fail(err, *paths[side] + ": no Intel HEX or S-record line found", ExitUsage);
-        maps[side].Write(images[side].Pages);
+        if (image.Format == TFileFormat::None && image.HasText)
+            return Fail(err, inputs[side].Name + ": no Intel HEX or S-record line found",
+                        ExitUsage);
+        WriteSkippedLineWarnings(err, inputs[side].Name, image.SkippedLines);
+        maps[side].Write(image.Pages);
     }
     const std::optional<TMapDifference> difference = maps[0].Compare(maps[1]);
     if (!difference) {
         out << "equal: " << ByteCountText(maps[0].ByteCount()) << '\n';
-        return ExitDone;
+        return FinishOutput(out, err, ExitDone, ExitUsage);
     }
     out << "different: " << ByteCountText(difference->Count) << '\n';
     out << "first difference at " << Hex8(difference->Address) << ": ";
@@ -284,5 +311,5 @@ int CompareFiles(const std::string& pathA, const std::string& pathB, std::ostrea
     else
         out << "A has " << ByteText(difference->InA) << ", B has " << ByteText(difference->InB)
             << '\n';
-    return ExitFailed;
+    return FinishOutput(out, err, ExitFailed, ExitUsage);
 }

@@ -131,9 +131,11 @@ THexFile::~THexFile()
 
 bool THexFile::Open()
 {
-    if (!File.IsStandard() && !FileExists(FileName))
-        return false;
-    File.Reset();
+    if (!File.IsReading()) {
+        if (!File.IsStandard() && !FileExists(FileName))
+            return false;
+        File.Reset();
+    }
     Mode = 1;
     Load();
     return true;

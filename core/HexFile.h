@@ -45,7 +45,8 @@ public:
     // must never look complete, so the target stays as it was.
     ~THexFile();
 
-    // Opens the existing file and loads it; false, with nothing opened, when no file exists.
+    // Opens the existing file and loads it; false, with nothing opened, when no file exists. A
+    // File already open for reading (handed over with TakeOver) is loaded from where it stands.
     // SkippedLines then reports every line the load read past (see HexLineSkipReason).
     bool Open();
     // Binds the file to the process's standard streams: Open then reads standard input, and

@@ -10,11 +10,6 @@
 
 namespace {
 
-bool IsBlank(std::string_view line)
-{
-    return line.find_first_not_of(" \t") == std::string_view::npos;
-}
-
 // An S-record line that cannot be converted is a line of that format all the same.
 bool IsSRecord(TSRec& record, std::string_view line)
 {
@@ -25,25 +20,10 @@ bool IsSRecord(TSRec& record, std::string_view line)
     }
 }
 
-template <typename TReader>
-bool LoadWith(const std::string& path, TImageFile& image)
+// Reads lines of file until one is a valid record of either format, and answers that format; None
+// when no line is. hasText tells whether a line read past is not blank.
+TFileFormat ReadToFirstRecord(TTextFile& file, bool& hasText)
 {
-    TReader reader(path);
-    if (!reader.Open())
-        return false;
-    image.Pages = std::move(reader.Pages);
-    image.RecordCounts = reader.RecordCounts;
-    image.StartRecords = std::move(reader.StartRecords);
-    image.SkippedLines = std::move(reader.SkippedLines);
-    return true;
-}
-
-} // namespace
-
-TFileFormat DetectFormat(const std::string& path)
-{
-    TTextFile file(path);
-    file.Reset();
     THexRec hexRecord;
     TSRec sRecord;
     while (!file.Eof()) {
@@ -52,29 +32,53 @@ TFileFormat DetectFormat(const std::string& path)
             return TFileFormat::IntelHex;
         if (IsSRecord(sRecord, line))
             return TFileFormat::SRecord;
+        hasText = hasText || !IsBlankLine(line);
     }
     return TFileFormat::None;
 }
 
-bool LoadImageFile(const std::string& path, TImageFile& image)
+// The reader takes over file, open at its first line, and loads it whole.
+template <typename TReader>
+void LoadWith(const std::string& path, TTextFile& file, TImageFile& image)
 {
-    if (!FileExists(path))
-        return false;
-    image = TImageFile{};
-    image.Format = DetectFormat(path);
-    switch (image.Format) {
-    case TFileFormat::IntelHex:
-        image.HasText = true;
-        return LoadWith<THexFile>(path, image);
-    case TFileFormat::SRecord:
-        image.HasText = true;
-        return LoadWith<TS3File>(path, image);
-    case TFileFormat::None:
-        break;
-    }
+    TReader reader(path);
+    reader.File.TakeOver(file);
+    reader.Open();
+    image.Pages = std::move(reader.Pages);
+    image.RecordCounts = reader.RecordCounts;
+    image.StartRecords = std::move(reader.StartRecords);
+    image.SkippedLines = std::move(reader.SkippedLines);
+}
+
+} // namespace
+
+TFileFormat DetectFormat(const std::string& path)
+{
     TTextFile file(path);
     file.Reset();
-    while (!file.Eof() && !image.HasText)
-        image.HasText = !IsBlank(file.ReadLn());
+    bool hasText = false;
+    return ReadToFirstRecord(file, hasText);
+}
+
+// The lines read to tell the format are kept and read again by the format's reader: the file is
+// opened and read once, which is all a pipe allows.
+bool LoadImageFile(const std::string& path, TImageFile& image, bool fromStandardInput)
+{
+    if (!fromStandardInput && !FileExists(path))
+        return false;
+    image = TImageFile{};
+    TTextFile file(path);
+    if (fromStandardInput)
+        file.AssignStandardStreams();
+    file.ResetForRewind();
+    image.Format = ReadToFirstRecord(file, image.HasText);
+    if (image.Format == TFileFormat::None)
+        return true;
+    image.HasText = true;
+    file.Rewind();
+    if (image.Format == TFileFormat::IntelHex)
+        LoadWith<THexFile>(path, file, image);
+    else
+        LoadWith<TS3File>(path, file, image);
     return true;
 }

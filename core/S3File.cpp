@@ -163,9 +163,11 @@ TS3File::~TS3File()
 
 bool TS3File::Open()
 {
-    if (!File.IsStandard() && !FileExists(FileName))
-        return false;
-    File.Reset();
+    if (!File.IsReading()) {
+        if (!File.IsStandard() && !FileExists(FileName))
+            return false;
+        File.Reset();
+    }
     Mode = 1;
     Load();
     return true;

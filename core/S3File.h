@@ -46,7 +46,8 @@ public:
     // Closes an input; an output that was not closed is abandoned and the target stays as it was.
     ~TS3File();
 
-    // Opens the existing file and loads it; false, with nothing opened, when no file exists.
+    // Opens the existing file and loads it; false, with nothing opened, when no file exists. A
+    // File already open for reading (handed over with TakeOver) is loaded from where it stands.
     // A conversion error while loading carries this file's name and the line where it stopped.
     // SkippedLines then reports every line the load read past (see SRecLineSkipReason).
     bool Open();

@@ -160,8 +160,37 @@ void TTextFile::Reset()
     Begin = End = 0;
     InputExhausted = false;
     AtStartOfInput = true;
+    KeepForRewind = false;
+    TextStart = 0;
     BytesRead = 0;
     LinesRead = 0;
+}
+
+void TTextFile::ResetForRewind()
+{
+    Reset();
+    KeepForRewind = true;
+}
+
+void TTextFile::Rewind()
+{
+    KeepForRewind = false;
+    Begin = TextStart;
+    LinesRead = 0;
+}
+
+// The helper, if any, is idle before anything moves: a job it has under way writes to the file it
+// was started for.
+void TTextFile::TakeOver(TTextFile& other)
+{
+    if (&other == this)
+        return;
+    if (State != TState::Closed)
+        Close();
+    if (other.Helper)
+        other.Helper->Wait();
+    *this = std::move(other);
+    other.State = TState::Closed;
 }
 
 void TTextFile::Rewrite()
@@ -221,17 +250,23 @@ bool TTextFile::Fill()
         Raise("read", "File not open for reading");
     if (InputExhausted)
         return false;
-    Begin = 0;
-    End = Helper ? TakeReadAhead() : ReadInto(0);
+    if (KeepForRewind) {
+        End = ReadKeeping();
+    } else {
+        Begin = 0;
+        End = Helper ? TakeReadAhead() : ReadInto(0);
+    }
     if (AtStartOfInput) {
         AtStartOfInput = false;
         DropByteOrderMark();
+        TextStart = Begin;
         if (Begin == End)
             return Fill();
     }
     // A file that fills the buffer is likely to fill more: from then on a helper reads the next
     // buffer while this one is parsed. Smaller files, and the standard input, never start one.
-    if (End == Capacity && !Helper && !Standard && (Helper = TWorker::TryStart())) {
+    if (End == Capacity && !Helper && !Standard && !KeepForRewind &&
+        (Helper = TWorker::TryStart())) {
         MakeSpare();
         StartReadAhead();
     }
@@ -248,6 +283,19 @@ std::size_t TTextFile::ReadInto(std::size_t offset)
         Raise("read", reason);
     InputExhausted = got == 0;
     return offset + got;
+}
+
+// Reads on after the bytes kept for a rewind, doubling the buffer when they fill it. Answers the
+// offset after the bytes read.
+std::size_t TTextFile::ReadKeeping()
+{
+    if (End == Capacity) {
+        auto larger = std::make_unique_for_overwrite<char[]>(Capacity * 2);
+        std::memcpy(larger.get(), Buffer.get(), End);
+        Buffer = std::move(larger);
+        Capacity *= 2;
+    }
+    return ReadInto(End);
 }
 
 // A byte order mark is an editor's note about the encoding, not part of the first line: left

@@ -53,6 +53,19 @@ public:
 
     // Opens the existing file for reading.
     void Reset();
+    // Opens the file as Reset does, and keeps every byte read until Rewind, so that the first
+    // lines can be read a second time even from a pipe, which the system cannot read again. Meant
+    // for a look at the first few lines: what is kept costs memory, and no helper thread reads
+    // ahead until Rewind.
+    void ResetForRewind();
+    // Starts the input again at its first line: the lines read since ResetForRewind come again,
+    // numbered from 1, then the rest of the input. Once, after ResetForRewind.
+    void Rewind();
+    // Goes on with the reading that other has under way, from the line it stands at: this file,
+    // closed first, takes its path, its handle and what it has read but not yet handed out, and
+    // other is left closed. Lets one open input pass from one reader to another.
+    void TakeOver(TTextFile& other);
+    bool IsReading() const { return State == TState::Reading; }
     // Starts a new content for the file; nothing on disk changes before Close.
     void Rewrite();
     // Closes the file; for an output, finishes it and puts it in place of the target.
@@ -104,8 +117,10 @@ private:
     enum class TState { Closed, Reading, Writing };
     static constexpr char CtrlZ = '\x1A';
 
+    TTextFile& operator=(TTextFile&&) = default; // for TakeOver only
     void AllocateBuffers();
     bool Fill();
+    std::size_t ReadKeeping();
     std::size_t ReadInto(std::size_t offset);
     void DropByteOrderMark();
     std::size_t TakeReadAhead();
@@ -148,6 +163,8 @@ private:
     std::size_t End = 0;   // reading: end of the bytes read; writing: bytes waiting to be written
     bool InputExhausted = false;
     bool AtStartOfInput = false; // nothing of the input read yet
+    bool KeepForRewind = false;  // every byte read stays in Buffer, from offset 0
+    std::size_t TextStart = 0;   // offset of the first line, after any byte order mark
     std::uint64_t BytesRead = 0; // by the helper
     std::int64_t LinesRead = 0;
     std::string LongLine;          // a line that does not lie whole in the buffer, for ReadLn()

@@ -60,9 +60,9 @@ TEST(CommandLineTest, RefusesBadUsageWithStatusTwoAndOneLine)
         {{"compare", "a"}, "ombrelune-cli: missing B (see 'ombrelune-cli --help')\n"},
         {{"compare"}, "ombrelune-cli: missing A and B (see 'ombrelune-cli --help')\n"},
         {{"info", "a", "b"}, "ombrelune-cli: unexpected argument 'b' (see 'ombrelune-cli --help')\n"},
-        {{"info", "-"},
-         "ombrelune-cli: info and compare read files only, not standard input (see "
-         "'ombrelune-cli --help')\n"},
+        {{"compare", "-", "-"},
+         "ombrelune-cli: only one of A and B can be standard input (see 'ombrelune-cli "
+         "--help')\n"},
         {{"--json", "hex2srec", "a", "b"},
          "ombrelune-cli: option '--json' is for info only (see 'ombrelune-cli --help')\n"},
         {{"compare", "-f", "a", "b"},
