@@ -19,15 +19,24 @@ int ClosedPipe()
     return ends[1];
 }
 
-// What the child's stream fd becomes: the catching file at path, a pipe nobody reads, or nothing.
-// Answers false when it cannot be set up.
+// What the child's stream fd becomes: the catching file at path, a pipe nobody reads, a device
+// that takes nothing, or nothing. Answers false when it cannot be set up.
 bool Connect(int fd, TStream stream, const std::string& path, int closedPipe)
 {
-    if (stream == TStream::Closed)
+    int file = -1;
+    switch (stream) {
+    case TStream::Closed:
         return close(fd) == 0;
-    const int file = stream == TStream::ClosedPipe
-                         ? closedPipe
-                         : open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    case TStream::ClosedPipe:
+        file = closedPipe;
+        break;
+    case TStream::Full:
+        file = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        break;
+    case TStream::Caught:
+        file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        break;
+    }
     return file >= 0 && dup2(file, fd) >= 0;
 }
 

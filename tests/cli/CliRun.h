@@ -22,6 +22,7 @@ enum class TStream {
     Caught,     // a file, read into TRun when the program has ended
     ClosedPipe, // a pipe whose reader has gone: a write raises SIGPIPE, or fails with EPIPE
     Closed,     // no open file at all
+    Full,       // /dev/full: every write fails, as on a full disk
 };
 
 // How the program is started, beyond its arguments.

@@ -1,5 +1,6 @@
-// ombrelune-cli info and compare, run as a user's shell runs them; compare is checked against
-// srec_cmp, and outputs of another record size are read back by srec_cat and objcopy.
+// ombrelune-cli info and compare, run as a user's shell runs them, on files, pipes, FIFOs and
+// standard input; compare is checked against srec_cmp, and outputs of another record size are read
+// back by srec_cat and objcopy.
 #include "core/ImageFile.h"
 
 #include "CliRun.h"
@@ -7,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <sys/wait.h>
 
 namespace {
 
@@ -172,6 +175,130 @@ TEST(CompareTest, EveryConversionOfTheTestDataComparesEqual)
         ++converted;
     }
     EXPECT_GE(converted, 4);
+}
+
+// A user's shell: runs script with bash in dir, "$CLI" standing for ombrelune-cli; its output and
+// errors are caught. The script bounds every command that could wait forever with timeout, so that
+// a program that waits for a second writer fails the test instead of hanging it.
+TRun RunBash(const TTempDir& dir, const std::string& script)
+{
+    WriteBytes(dir.File("run.sh"), script);
+    setenv("CLI", OMBRELUNE_CLI, 1);
+    setenv("RUN_DIR", dir.Path().c_str(), 1);
+    const int status = std::system(
+        "cd \"$RUN_DIR\" && bash run.sh >\"$RUN_DIR.out\" 2>\"$RUN_DIR.err\" </dev/null");
+    TRun run;
+    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.Out = ReadBytes(dir.Path().string() + ".out");
+    run.Err = ReadBytes(dir.Path().string() + ".err");
+    std::remove((dir.Path().string() + ".out").c_str());
+    std::remove((dir.Path().string() + ".err").c_str());
+    return run;
+}
+
+// A pipe, a FIFO and standard input give their bytes once: each file is read once, whichever way
+// it comes, and gives the answer the same file on disk gives.
+TEST(InspectTest, ReadsEachFileOnceFromPipesFifosAndStandardInput)
+{
+    TTempDir dir;
+    WriteBytes(dir.File("a.hex"), ":020000001122CB\r\n");
+    WriteBytes(dir.File("b.s19"), "S307000000001133B4\r\n");
+    WriteBytes(dir.File("sample.hex"), ReadFixture("sample.hex"));
+    WriteBytes(dir.File("sample.s19"), ReadFixture("sample.hex.s19"));
+    WriteBytes(dir.File("overlap.hex"), ReadFixture("overlap.hex"));
+    const std::string different = "different: 1 byte\nfirst difference at 00000001: A has 22, B has 33\n";
+    const std::string info = RunCli(dir, {"info", "overlap.hex"}, {.Folder = dir.Path().string()}).Out;
+    const std::string infoFacts = info.substr(info.find('\n'));
+    const struct {
+        const char* Script;
+        int ExitCode;
+        std::string Out;
+    } cases[] = {
+        {"timeout 20 \"$CLI\" compare <(cat a.hex) <(cat b.s19)", 1, different},
+        {"timeout 20 \"$CLI\" compare <(cat sample.hex) <(cat sample.s19)", 0, "equal: 44 bytes\n"},
+        {"timeout 20 \"$CLI\" compare - b.s19 < a.hex", 1, different},
+        {"cat b.s19 | timeout 20 \"$CLI\" compare a.hex -", 1, different},
+        {"mkfifo fifo && { timeout 20 cat overlap.hex > fifo & } && timeout 20 \"$CLI\" info fifo",
+         0, "file: fifo" + infoFacts},
+        {"timeout 20 \"$CLI\" info - < overlap.hex", 0, "file: standard input" + infoFacts},
+        {"cat overlap.hex | timeout 20 \"$CLI\" info --json - | grep -c '\"start_addresses\":\\[{'", 0,
+         "1\n"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Script);
+        const TRun run = RunBash(dir, row.Script);
+        std::remove(dir.File("fifo").c_str());
+        EXPECT_EQ(run.ExitCode, row.ExitCode);
+        EXPECT_EQ(run.Out, row.Out);
+        EXPECT_EQ(run.Err, "");
+    }
+}
+
+// compare and info say what they read past in the words of a conversion's warnings, and --strict
+// refuses such a file as a conversion does: one line naming the first, nothing on standard output.
+TEST(InspectTest, ReportsLinesReadPastAndStrictRefusesThem)
+{
+    TTempDir dir;
+    const std::string path = dir.File("fw.hex");
+    WriteBytes(path, ":0100000001FE\n; built by hand\n:0100010002FC\n:0100020003FD\n:00000001FF\n");
+    const std::string clean = dir.File("clean.s19");
+    WriteBytes(clean, "S3060000000001F8\r\nS3060000000102F6\r\n");
+    const std::string warnings = "ombrelune-cli: warning: " + path +
+                                 ":2: line read past: not a record\nombrelune-cli: warning: " + path +
+                                 ":4: line read past: checksum is FA, the record says FD\n";
+    const std::string refusal = "ombrelune-cli: " + path + ":2: line read past: not a record\n";
+    const struct {
+        std::vector<std::string> Arguments;
+        int ExitCode;
+        std::string Out; // of a run that succeeds: not looked at when empty
+        std::string Err;
+    } cases[] = {
+        {{"compare", path, clean}, 0, "equal: 2 bytes\n", warnings},
+        {{"compare", clean, path}, 0, "equal: 2 bytes\n", warnings},
+        {{"--strict", "compare", clean, path}, 2, "", refusal},
+        {{"compare", "--strict", path, clean}, 2, "", refusal},
+        {{"compare", "--strict", clean, clean}, 0, "equal: 2 bytes\n", ""},
+        {{"info", "--strict", path}, 1, "", refusal},
+        {{"info", "--json", "--strict", path}, 1, "", refusal},
+        {{"info", "--strict", clean}, 0, "", ""},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Arguments[0] + " " + row.Arguments[1]);
+        const TRun run = RunCli(dir, row.Arguments);
+        EXPECT_EQ(run.ExitCode, row.ExitCode);
+        if (!row.Out.empty() || row.ExitCode != 0) {
+            EXPECT_EQ(run.Out, row.Out);
+        }
+        EXPECT_EQ(run.Err, row.Err);
+    }
+}
+
+// A result nobody can read is no result: the run fails, with one line on standard error, instead
+// of ending as done. For compare that is the status of trouble, 2: its 1 says the images differ.
+TEST(InspectTest, AResultThatCannotBeWrittenFailsTheRun)
+{
+    TTempDir dir;
+    const std::string sample = FixturePath("sample.hex");
+    const std::string other = FixturePath("overlap.hex");
+    const struct {
+        std::vector<std::string> Arguments;
+        int ExitCode;
+    } cases[] = {
+        {{"info", sample}, 1},
+        {{"info", "--json", sample}, 1},
+        {{"compare", sample, FixturePath("sample.hex.s19")}, 2},
+        {{"compare", sample, other}, 2},
+    };
+    for (const auto& row : cases) {
+        for (const TStream stream : {TStream::Full, TStream::ClosedPipe}) {
+            SCOPED_TRACE(row.Arguments[0] + " " + row.Arguments[1] + ", stream " +
+                         std::to_string(static_cast<int>(stream)));
+            const TRun run = RunCli(dir, row.Arguments, {.Out = stream});
+            EXPECT_EQ(run.Signal, 0);
+            EXPECT_EQ(run.ExitCode, row.ExitCode);
+            EXPECT_EQ(run.Err, "ombrelune-cli: Cannot write standard output\n");
+        }
+    }
 }
 
 bool HaveTool(const std::string& tool)

@@ -136,6 +136,44 @@ TEST(TextFileReadTest, FollowsTheLineRules)
     }
 }
 
+// A look at the first lines, as a reader that tells the format takes it, then the whole input:
+// after Rewind the lines come again from the first, and after TakeOver the other file goes on from
+// the line the first stood at, numbering on. Whatever line the look stopped at, with the usual
+// buffers and with buffers of 16 bytes, which the kept bytes outgrow and which start the helper's
+// read-ahead after the rewind, before the input is taken over.
+TEST(TextFileReadTest, ARewindReadsTheFirstLinesAgainAndTakeOverGoesOn)
+{
+    TTempDir dir;
+    const std::string path = dir.File("in.txt");
+    for (const std::size_t bufferSize : {std::size_t{0}, std::size_t{16}}) {
+        TTextFile::SetBufferSizeForTests(bufferSize);
+        for (const auto& row : LineCases) {
+            WriteBytes(path, row.Bytes);
+            for (std::size_t looked = 0; looked <= row.Lines.size(); ++looked) {
+                SCOPED_TRACE(std::string(row.Name) + ", buffer " + std::to_string(bufferSize) +
+                             ", lines looked at " + std::to_string(looked));
+                TTextFile first(path);
+                first.ResetForRewind();
+                for (std::size_t k = 0; k < looked && !first.Eof(); ++k)
+                    first.ReadLn();
+                first.Rewind();
+                std::vector<std::string> lines;
+                while (lines.size() < looked && !first.Eof())
+                    lines.emplace_back(first.ReadLn());
+                TTextFile second;
+                second.TakeOver(first);
+                EXPECT_FALSE(first.IsReading());
+                while (!second.Eof())
+                    lines.emplace_back(second.ReadLn());
+                EXPECT_EQ(lines, row.Lines);
+                EXPECT_EQ(second.LineNumber(), static_cast<std::int64_t>(lines.size()));
+                EXPECT_EQ(second.FileName(), path);
+            }
+        }
+    }
+    TTextFile::SetBufferSizeForTests(0);
+}
+
 // The view a reader gets for each line, whether it points into the buffer or at a copy.
 std::vector<std::string> ReadAllLineViews(const std::string& path)
 {
