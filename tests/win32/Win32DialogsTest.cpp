@@ -147,6 +147,46 @@ TEST_F(Win32DialogsTest, TheNoticeIsCentredOnTheScreenTitledWithTheApplication)
     EXPECT_LE(std::abs(shown.Frame.top + shown.Frame.bottom - screenHeight), 2) << shown.Frame.top;
 }
 
+// Every box gives the keyboard back: once it is closed, the main window is active again and the
+// control that had the focus has it, so the next keys go where they went before the box.
+TEST_F(Win32DialogsTest, EveryBoxGivesTheKeyboardBackToTheWindow)
+{
+    TEdit edit(&Owner);
+    TButton button(&Owner);
+    button.SetPosition(0, 40);
+    struct TRestoreMainForm {
+        TForm* Saved = Application->MainForm;
+        ~TRestoreMainForm() { Application->MainForm = Saved; }
+    } restoreMainForm;
+    Application->MainForm = &Owner;
+    const struct {
+        const char* Name;
+        std::function<void()> Show;
+    } boxes[] = {
+        {"the notice", [] { ShowMessage("Done"); }},
+        {"the question",
+         [this] {
+             MessageBox(&Owner, "File out.s19 already exists\rDo you want rewrite it?",
+                        "Ombrelune", MB_YESNO | MB_ICONQUESTION);
+         }},
+        {"an error box",
+         [this] { MessageBox(&Owner, "File fw.hex is not exists", "Ombrelune", MB_OK | MB_ICONERROR); }},
+    };
+    for (const auto& box : boxes) {
+        for (TControl* focused : {static_cast<TControl*>(&button), static_cast<TControl*>(&edit)}) {
+            SCOPED_TRACE(std::string(box.Name) + (focused == &edit ? ", the edit box" : ", the button"));
+            focused->SetFocus();
+            ASSERT_EQ(GetFocus(), HandleOf(*focused));
+            ShowAndAnswer(box.Show, [](HWND shown) {
+                PostMessageW(shown, WM_KEYDOWN, VK_RETURN, 1);
+                PostMessageW(shown, WM_KEYUP, VK_RETURN, 1 | (1u << 30) | (1u << 31));
+            });
+            EXPECT_EQ(GetActiveWindow(), HandleOf(Owner));
+            EXPECT_EQ(GetFocus(), HandleOf(*focused));
+        }
+    }
+}
+
 TEST_F(Win32DialogsTest, AFailureInAHandlerIsShownAndTheWindowCarriesOn)
 {
     TButton button(&Owner);

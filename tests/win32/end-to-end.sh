@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The Windows program as a person uses it, on an X server under Wine: types both paths of the upper
-# panel, tabs to Convert and presses Enter, answers "Done", and compares the output with what the
-# Linux build writes; then meets the error box of a missing input in the lower panel, and closes
-# the window with Alt+F4. Takes a screenshot of the window as it first appears. Then starts it
+# The Windows program as a person uses it, on an X server under Wine, with the keyboard alone after
+# one click: types both paths of the upper panel, tabs to Convert and presses Enter, answers
+# "Done", and compares the output with what the Linux build writes; converts again through the
+# question, then tabs to the lower panel and converts there; meets the error box of a missing
+# input, twice, and closes the window with Alt+F4. Takes a screenshot of the window as it first appears. Then starts it
 # again with the system at 144 pixels per inch (a scaling of 150 %), where the window lays itself
 # out half as large again, and takes a screenshot of that too.
 # Usage (under xvfb-run): end-to-end.sh PROGRAM DATA SCREENSHOT SCREENSHOT_AT_150 [HOST_CLI]
@@ -25,6 +26,7 @@ restore_dpi() {
 }
 trap 'finish; restore_dpi; rm -rf "$work"' EXIT
 cp "$data/sample.hex" "$work/fw.hex"
+cp "$data/sample.srec" "$work/fw.srec"
 
 (cd "$work" && exec "$wine" "$program") &
 pid=$!
@@ -32,7 +34,10 @@ main=$(wait_for_window Ombrelune) || fail "no window titled Ombrelune"
 sleep 0.5
 import -window "$main" "$screenshot"
 
-# Upper panel: the input box by mouse, then the keyboard only.
+# From the first click on, the keyboard only, as a person who never touches the mouse: every box
+# must give the keyboard back to the window, the focus where it was, or the keys after it go
+# nowhere and the next box never comes.
+# Upper panel: type both paths, Tab to Convert, Enter; Enter on "Done".
 click_in_client "$main" 112 60
 xdotool type --delay 10 "$(windows_path "$work/fw.hex")"
 xdotool key Tab
@@ -48,8 +53,35 @@ if [ -n "$host_cli" ]; then
 fi
 echo "converted fw.hex: $(stat -c %s "$work/fw.s19") bytes, byte for byte the Linux build's output"
 
-# Lower panel: a missing input gets the error box, and nothing is written.
-click_in_client "$main" 112 275
+# Convert still has the focus: Enter again meets the question, Enter answers Yes, Enter closes
+# "Done".
+xdotool key Return
+question=$(wait_for_window ombrelune "$main") ||
+  fail "Enter on Convert after the notice did nothing: the window did not get the keyboard back"
+xdotool key Return
+notice=$(wait_for_window ombrelune "$main" "$question") || fail "no notice after Yes to the question"
+xdotool key Return
+wait_for_no_window ombrelune "$main" || fail "the second notice did not close with Enter"
+echo "replaced fw.s19 after the question, by the keyboard"
+
+# Lower panel: Tab Tab from the upper Convert to the input box, both paths, Tab to Convert, Enter;
+# Enter on "Done".
+xdotool key Tab Tab
+xdotool type --delay 10 "$(windows_path "$work/fw.srec")"
+xdotool key Tab
+xdotool type --delay 10 "$(windows_path "$work/fw.hex2")"
+xdotool key Tab Return
+notice=$(wait_for_window ombrelune "$main") ||
+  fail "no notice after Convert in the lower panel: the keyboard did not come back after a box"
+xdotool key Return
+wait_for_no_window ombrelune "$main" || fail "the lower panel's notice did not close with Enter"
+cmp "$work/fw.hex2" "$data/sample.srec.hex" ||
+  fail "the lower panel's output differs from the Linux build's"
+echo "converted fw.srec in the lower panel: $(stat -c %s "$work/fw.hex2") bytes, as the Linux build"
+
+# A missing input: Shift+Tab twice back to the input box, whose text Tab selects, a new name; the
+# error box, and nothing written.
+xdotool key shift+Tab shift+Tab
 xdotool type --delay 10 "$(windows_path "$work/missing.s19")"
 xdotool key Tab
 xdotool type --delay 10 "$(windows_path "$work/out.hex")"
@@ -61,6 +93,14 @@ xdotool key Return
 wait_for_no_window ombrelune "$main" || fail "the error box did not close with Enter"
 [ ! -e "$work/out.hex" ] || fail "a missing input still wrote an output"
 echo "missing input: error box shown (notice $notice, box $error), nothing written"
+
+# The keyboard is back after the error box too: Enter on Convert shows it again.
+xdotool key Return
+error=$(wait_for_window Ombrelune "$main") ||
+  fail "Enter on Convert after the error box did nothing: the window did not get the keyboard back"
+xdotool key Return
+wait_for_no_window ombrelune "$main" || fail "the second error box did not close with Enter"
+echo "three conversions and two error boxes in a row, by the keyboard alone"
 
 xdotool windowfocus "$main" key alt+F4
 status=0

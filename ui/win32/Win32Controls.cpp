@@ -12,6 +12,8 @@ namespace {
 const wchar_t FormClassName[] = L"OmbreluneForm";
 // Marks a form that has been shown, and so placed, once.
 const wchar_t PlacedProperty[] = L"OmbrelunePlaced";
+// The control of a form that had the focus when the form was last deactivated.
+const wchar_t FocusProperty[] = L"OmbreluneFocus";
 
 // Child windows get identifiers from here on, clear of IDOK and IDCANCEL, which the dialog
 // manager sends for Enter and Escape.
@@ -40,9 +42,34 @@ LRESULT ButtonFaceColours(HDC context)
     return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
 }
 
+// A form is an ordinary window, not a dialog: on activation the system's default gives the focus
+// to the form itself, where typing and Tab go nowhere. So a form does what the dialog manager does
+// for dialogs: it notes the control that has the focus when it loses activation (to a message box,
+// the open dialog or another program) and gives it the focus back when it is activated again, on
+// Windows as under Wine. Answers true when the activation is handled.
+bool KeepFocusAcrossActivation(HWND window, WPARAM wParam)
+{
+    if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(window, focus))
+            SetPropW(window, FocusProperty, focus);
+        return false;
+    }
+    const auto saved = static_cast<HWND>(GetPropW(window, FocusProperty));
+    if (HIWORD(wParam) || !saved || !IsWindow(saved) || !IsChild(window, saved) ||
+        !IsWindowVisible(saved) || !IsWindowEnabled(saved))
+        return false;
+    SetFocus(saved);
+    return true;
+}
+
 LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case WM_ACTIVATE:
+        if (KeepFocusAcrossActivation(window, wParam))
+            return 0;
+        return DefWindowProcW(window, message, wParam, lParam);
     case WM_COMMAND:
         // Commands without a control come from the dialog manager for Enter and Escape: the
         // window has no default and no cancel button, so they do nothing.
@@ -275,6 +302,7 @@ void DestroyNative(TNativeControl* native)
 {
     if (native && IsWindow(native->Handle)) {
         RemovePropW(native->Handle, PlacedProperty);
+        RemovePropW(native->Handle, FocusProperty);
         DestroyWindow(native->Handle);
     }
     delete native;

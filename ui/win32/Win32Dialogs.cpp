@@ -1,3 +1,4 @@
+#include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/win32/Win32Native.h"
 
@@ -36,11 +37,19 @@ public:
         return (style & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
     }
 
+    // The notice is owned by the main window while that is shown. An owned box hands activation
+    // back to its owner when it closes, on Windows as under Wine; a box without an owner leaves
+    // activation to whichever window comes next, perhaps another program's or none, and the
+    // window is left without the keyboard until it is clicked. The system centres a message box
+    // on the screen (the owner's monitor) either way.
     void ShowMessage(const std::string& text, const std::string& caption) override
     {
-        // No owner: the system centres the box on the screen.
-        MessageBoxW(nullptr, WideText(text).c_str(), WideText(caption).c_str(),
-                    MB_OK | MB_TASKMODAL);
+        HWND owner = Application && Application->MainForm ? HandleOf(Application->MainForm)
+                                                           : nullptr;
+        if (owner && !IsWindowVisible(owner))
+            owner = nullptr;
+        MessageBoxW(owner, WideText(text).c_str(), WideText(caption).c_str(),
+                    MB_OK | (owner ? MB_APPLMODAL : MB_TASKMODAL));
     }
 
     bool ExecuteOpenDialog(TForm* owner, const std::string& filter, std::string& fileName) override
