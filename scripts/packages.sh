@@ -2,10 +2,11 @@
 BUILD_PACKAGES=(cmake g++ make libgtest-dev googletest qt6-base-dev)
 # What the window needs to show its text.
 RUN_PACKAGES=(fonts-dejavu-core)
-# A real X server for the window smoke test, and the tools that check the install, the manual
-# pages and the Debian package (man-db renders the pages with groff-base; col is in bsdextrautils).
-TEST_PACKAGES=(srecord binutils xvfb xauth libx11-dev desktop-file-utils dpkg-dev lintian man-db
-               groff-base bsdextrautils)
+# A real X server for the window smoke test and the keyboard test (xdotool types its keys), and
+# the tools that check the install, the manual pages and the Debian package (man-db renders the
+# pages with groff-base; col is in bsdextrautils).
+TEST_PACKAGES=(srecord binutils xvfb xauth xdotool libx11-dev desktop-file-utils dpkg-dev lintian
+               man-db groff-base bsdextrautils)
 # The Windows build: MinGW-w64 compilers (posix threads variant), GoogleTest's sources, Wine with
 # its fonts; the icon rendered from its SVG (rsvg-convert, ImageMagick); the zip and the NSIS
 # installer; an X server, xdotool and ImageMagick's import for the end-to-end tests.
