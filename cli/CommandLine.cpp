@@ -276,8 +276,7 @@ int Run(const TRequest& request, std::ostream& out, std::ostream& err)
     case TRequest::TAction::Help:
         return FinishOutput(out << Usage, err, ExitDone);
     case TRequest::TAction::Version:
-        return FinishOutput(out << ProgramName << ' ' << OMBRELUNE_VERSION << '\n', err,
-                            ExitDone);
+        return FinishOutput(out << ProgramName << ' ' << OMBRELUNE_VERSION << '\n', err, ExitDone);
     case TRequest::TAction::Convert:
         return Convert(request, err);
     case TRequest::TAction::Info:

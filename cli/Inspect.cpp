@@ -264,8 +264,7 @@ std::string ByteText(const std::optional<std::uint8_t>& byte)
 
 } // namespace
 
-int ShowInfo(const std::string& path, bool json, bool strict, std::ostream& out,
-             std::ostream& err)
+int ShowInfo(const std::string& path, bool json, bool strict, std::ostream& out, std::ostream& err)
 {
     const TInput input(path);
     TImageFile image;
@@ -280,8 +279,8 @@ int ShowInfo(const std::string& path, bool json, bool strict, std::ostream& out,
     return FinishOutput(out, err, ExitDone, ExitFailed);
 }
 
-int CompareFiles(const std::string& pathA, const std::string& pathB, bool strict,
-                 std::ostream& out, std::ostream& err)
+int CompareFiles(const std::string& pathA, const std::string& pathB, bool strict, std::ostream& out,
+                 std::ostream& err)
 {
     const TInput inputs[2] = {TInput(pathA), TInput(pathB)};
     TImageFile images[2]; // the maps refer to their pages

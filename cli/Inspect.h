@@ -12,13 +12,12 @@
 // Tells what the file at path holds, one fact a line, or as one JSON object, the lines read past
 // among the facts. Answers 0, or 1 with one line on err when the file cannot be read or out cannot
 // be written.
-int ShowInfo(const std::string& path, bool json, bool strict, std::ostream& out,
-             std::ostream& err);
+int ShowInfo(const std::string& path, bool json, bool strict, std::ostream& out, std::ostream& err);
 
 // Tells whether the files at pathA and pathB, each of either format, leave the same byte at every
 // address, and if not, where they first differ and in how many addresses; lines read past are
 // warned about on err, as a conversion warns. Answers 0 when they do, 1 when they do not, and 2
 // with one line on err when a file cannot be read or holds neither format, or out cannot be
 // written: a result that was not given is no difference.
-int CompareFiles(const std::string& pathA, const std::string& pathB, bool strict,
-                 std::ostream& out, std::ostream& err);
+int CompareFiles(const std::string& pathA, const std::string& pathB, bool strict, std::ostream& out,
+                 std::ostream& err);

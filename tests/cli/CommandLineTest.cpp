@@ -59,7 +59,8 @@ TEST(CommandLineTest, RefusesBadUsageWithStatusTwoAndOneLine)
         {{"info"}, "ombrelune-cli: missing FILE (see 'ombrelune-cli --help')\n"},
         {{"compare", "a"}, "ombrelune-cli: missing B (see 'ombrelune-cli --help')\n"},
         {{"compare"}, "ombrelune-cli: missing A and B (see 'ombrelune-cli --help')\n"},
-        {{"info", "a", "b"}, "ombrelune-cli: unexpected argument 'b' (see 'ombrelune-cli --help')\n"},
+        {{"info", "a", "b"},
+         "ombrelune-cli: unexpected argument 'b' (see 'ombrelune-cli --help')\n"},
         {{"compare", "-", "-"},
          "ombrelune-cli: only one of A and B can be standard input (see 'ombrelune-cli "
          "--help')\n"},

@@ -206,8 +206,10 @@ TEST(InspectTest, ReadsEachFileOnceFromPipesFifosAndStandardInput)
     WriteBytes(dir.File("sample.hex"), ReadFixture("sample.hex"));
     WriteBytes(dir.File("sample.s19"), ReadFixture("sample.hex.s19"));
     WriteBytes(dir.File("overlap.hex"), ReadFixture("overlap.hex"));
-    const std::string different = "different: 1 byte\nfirst difference at 00000001: A has 22, B has 33\n";
-    const std::string info = RunCli(dir, {"info", "overlap.hex"}, {.Folder = dir.Path().string()}).Out;
+    const std::string different =
+        "different: 1 byte\nfirst difference at 00000001: A has 22, B has 33\n";
+    const std::string info =
+        RunCli(dir, {"info", "overlap.hex"}, {.Folder = dir.Path().string()}).Out;
     const std::string infoFacts = info.substr(info.find('\n'));
     const struct {
         const char* Script;
@@ -221,8 +223,8 @@ TEST(InspectTest, ReadsEachFileOnceFromPipesFifosAndStandardInput)
         {"mkfifo fifo && { timeout 20 cat overlap.hex > fifo & } && timeout 20 \"$CLI\" info fifo",
          0, "file: fifo" + infoFacts},
         {"timeout 20 \"$CLI\" info - < overlap.hex", 0, "file: standard input" + infoFacts},
-        {"cat overlap.hex | timeout 20 \"$CLI\" info --json - | grep -c '\"start_addresses\":\\[{'", 0,
-         "1\n"},
+        {"cat overlap.hex | timeout 20 \"$CLI\" info --json - | grep -c '\"start_addresses\":\\[{'",
+         0, "1\n"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.Script);
@@ -243,9 +245,10 @@ TEST(InspectTest, ReportsLinesReadPastAndStrictRefusesThem)
     WriteBytes(path, ":0100000001FE\n; built by hand\n:0100010002FC\n:0100020003FD\n:00000001FF\n");
     const std::string clean = dir.File("clean.s19");
     WriteBytes(clean, "S3060000000001F8\r\nS3060000000102F6\r\n");
-    const std::string warnings = "ombrelune-cli: warning: " + path +
-                                 ":2: line read past: not a record\nombrelune-cli: warning: " + path +
-                                 ":4: line read past: checksum is FA, the record says FD\n";
+    const std::string warnings =
+        "ombrelune-cli: warning: " + path +
+        ":2: line read past: not a record\nombrelune-cli: warning: " + path +
+        ":4: line read past: checksum is FA, the record says FD\n";
     const std::string refusal = "ombrelune-cli: " + path + ":2: line read past: not a record\n";
     const struct {
         std::vector<std::string> Arguments;

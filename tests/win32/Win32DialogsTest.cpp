@@ -148,7 +148,8 @@ TEST_F(Win32DialogsTest, TheNoticeIsCentredOnTheScreenTitledWithTheApplication)
 }
 
 // Every box gives the keyboard back: once it is closed, the main window is active again and the
-// control that had the focus has it, so the next keys go where they went before the box.
+// control that had the focus has it, so the next keys go where they went before the box. Each box
+// is owned by the main window, the notice too, which stays centred on the screen.
 TEST_F(Win32DialogsTest, EveryBoxGivesTheKeyboardBackToTheWindow)
 {
     TEdit edit(&Owner);
@@ -159,28 +160,41 @@ TEST_F(Win32DialogsTest, EveryBoxGivesTheKeyboardBackToTheWindow)
         ~TRestoreMainForm() { Application->MainForm = Saved; }
     } restoreMainForm;
     Application->MainForm = &Owner;
+    SetWindowPos(HandleOf(Owner), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     const struct {
         const char* Name;
         std::function<void()> Show;
+        bool CentredOnScreen;
     } boxes[] = {
-        {"the notice", [] { ShowMessage("Done"); }},
+        {"the notice", [] { ShowMessage("Done"); }, true},
         {"the question",
          [this] {
-             MessageBox(&Owner, "File out.s19 already exists\rDo you want rewrite it?",
-                        "Ombrelune", MB_YESNO | MB_ICONQUESTION);
-         }},
+             MessageBox(&Owner, "File out.s19 already exists\rDo you want rewrite it?", "Ombrelune",
+                        MB_YESNO | MB_ICONQUESTION);
+         },
+         false},
         {"an error box",
-         [this] { MessageBox(&Owner, "File fw.hex is not exists", "Ombrelune", MB_OK | MB_ICONERROR); }},
+         [this] {
+             MessageBox(&Owner, "File fw.hex is not exists", "Ombrelune", MB_OK | MB_ICONERROR);
+         },
+         false},
     };
     for (const auto& box : boxes) {
         for (TControl* focused : {static_cast<TControl*>(&button), static_cast<TControl*>(&edit)}) {
-            SCOPED_TRACE(std::string(box.Name) + (focused == &edit ? ", the edit box" : ", the button"));
+            SCOPED_TRACE(std::string(box.Name) +
+                         (focused == &edit ? ", the edit box" : ", the button"));
             focused->SetFocus();
             ASSERT_EQ(GetFocus(), HandleOf(*focused));
-            ShowAndAnswer(box.Show, [](HWND shown) {
-                PostMessageW(shown, WM_KEYDOWN, VK_RETURN, 1);
-                PostMessageW(shown, WM_KEYUP, VK_RETURN, 1 | (1u << 30) | (1u << 31));
+            const TShownBox shown = ShowAndAnswer(box.Show, [](HWND shownBox) {
+                PostMessageW(shownBox, WM_KEYDOWN, VK_RETURN, 1);
+                PostMessageW(shownBox, WM_KEYUP, VK_RETURN, 1 | (1u << 30) | (1u << 31));
             });
+            EXPECT_EQ(shown.Owner, HandleOf(Owner));
+            if (box.CentredOnScreen) {
+                const RECT& frame = shown.Frame;
+                EXPECT_LE(std::abs(frame.left + frame.right - GetSystemMetrics(SM_CXSCREEN)), 2);
+                EXPECT_LE(std::abs(frame.top + frame.bottom - GetSystemMetrics(SM_CYSCREEN)), 2);
+            }
             EXPECT_EQ(GetActiveWindow(), HandleOf(Owner));
             EXPECT_EQ(GetFocus(), HandleOf(*focused));
         }

@@ -44,8 +44,8 @@ public:
     // on the screen (the owner's monitor) either way.
     void ShowMessage(const std::string& text, const std::string& caption) override
     {
-        HWND owner = Application && Application->MainForm ? HandleOf(Application->MainForm)
-                                                           : nullptr;
+        HWND owner =
+            Application && Application->MainForm ? HandleOf(Application->MainForm) : nullptr;
         if (owner && !IsWindowVisible(owner))
             owner = nullptr;
         MessageBoxW(owner, WideText(text).c_str(), WideText(caption).c_str(),
