@@ -9,44 +9,7 @@ set -euo pipefail
 program=$1
 data=$2
 
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-
-# Waits up to 30 s for a shown window whose title is name (any case) and that is none of the
-# windows given after it; prints its id.
-wait_for_window() {
-  local name=$1
-  shift
-  local id known
-  for _ in $(seq 300); do
-    for id in $(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null); do
-      for known in "$@"; do [ "$id" = "$known" ] && continue 2; done
-      echo "$id"
-      return 0
-    done
-    sleep 0.1
-  done
-  return 1
-}
-
-# Waits up to 30 s until no window but those given has the title name.
-wait_for_no_window() {
-  local name=$1
-  shift
-  local id known others
-  for _ in $(seq 300); do
-    others=0
-    for id in $(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null); do
-      for known in "$@"; do [ "$id" = "$known" ] && continue 2; done
-      others=1
-    done
-    [ $others = 0 ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+. "$(dirname "$0")/../support/x11-windows.sh"
 
 # Types text into whatever has the keyboard, then presses keys.
 type_then() {

@@ -1,15 +1,11 @@
 # Shared by the tests that run the Windows programs on an X server (under xvfb-run) as a person
 # would: Wine's settings, waiting for windows, and typing into them. Sourced, not run.
+. "$(dirname "${BASH_SOURCE[0]}")/../support/x11-windows.sh"
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 : "${WINEPREFIX:?the Wine prefix to run in}"
 : "${DISPLAY:?an X server (run under xvfb-run)}"
-
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
 
 # Wine's desktop takes its display driver (the prefix lists x11, then null) when its first program
 # starts: the programs of the tests without a display must be gone first.
@@ -19,40 +15,6 @@ fail() {
 windows_path() {
   local path=$1
   echo "Z:${path//\//\\}"
-}
-
-# Waits up to 30 s for a shown window whose title is name (any case; xdotool ignores it) and that
-# is none of the windows given after it; prints its id.
-wait_for_window() {
-  local name=$1
-  shift
-  local id known
-  for _ in $(seq 300); do
-    for id in $(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null); do
-      for known in "$@"; do [ "$id" = "$known" ] && continue 2; done
-      echo "$id"
-      return 0
-    done
-    sleep 0.1
-  done
-  return 1
-}
-
-# Waits up to 30 s until no window but those given has the title name.
-wait_for_no_window() {
-  local name=$1
-  shift
-  local id known others
-  for _ in $(seq 300); do
-    others=0
-    for id in $(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null); do
-      for known in "$@"; do [ "$id" = "$known" ] && continue 2; done
-      others=1
-    done
-    [ $others = 0 ] && return 0
-    sleep 0.1
-  done
-  return 1
 }
 
 # Waits up to 30 s for a process to end; answers its exit status, 124 if it did not end.
