@@ -26,6 +26,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
 
 // Writes "ombrelune-cli: <message>" as one line to err; answers exitCode.
 int Fail(std::ostream& err, const std::string& message, int exitCode = ExitFailed);
+// A file name as messages show it: control characters escaped ("fw\\nerr.hex"), so that a name
+// can neither break an error line nor forge one.
+std::string Shown(const std::string& path);
 // Where a conversion error happened, "file:line: ", as far as it is known.
 std::string PlaceOf(const EConvertError& error);
 // "file:line: line read past: reason", as the warnings, the --strict error and info say it.

@@ -7,6 +7,7 @@
 #include "runtime/Exception.h"
 
 #include <cstdio>
+#include <new>
 #include <ostream>
 
 namespace {
@@ -103,7 +104,7 @@ TInfo InfoOf(const std::string& path, const TImageFile& image)
 
 void WriteText(const TInfo& info, std::ostream& out)
 {
-    out << "file: " << info.Path << '\n';
+    out << "file: " << Shown(info.Path) << '\n';
     out << "format: " << FormatName(info.Format) << '\n';
     for (const auto& [type, count] : info.Records)
         out << "records " << RecordTypeCode(info.Format, type) << " ("
@@ -201,9 +202,11 @@ bool Load(const std::string& path, TImageFile& image, std::ostream& err, int exi
     try {
         if (LoadImageFile(path, image))
             return true;
-        status = Fail(err, path + ": no such file", exitCode);
+        status = Fail(err, Shown(path) + ": no such file", exitCode);
     } catch (const EConvertError& error) {
         status = Fail(err, PlaceOf(error) + error.Message, exitCode);
+    } catch (const std::bad_alloc&) {
+        status = Fail(err, "Not enough memory to load \"" + Shown(path) + "\"", exitCode);
     } catch (const std::exception& error) {
         status = Fail(err, error.what(), exitCode);
     }
@@ -247,7 +250,7 @@ int CompareFiles(const std::string& pathA, const std::string& pathB, std::ostrea
         if (!Load(*paths[side], images[side], err, ExitUsage, status))
             return status;
         if (images[side].Format == TFileFormat::None && images[side].HasText)
-            return Fail(err, *paths[side] + ": no Intel HEX or S-record line found", ExitUsage);
+            return Fail(err, Shown(*paths[side]) + ": no Intel HEX or S-record line found", ExitUsage);
         maps[side].Write(images[side].Pages);
     }
     const std::optional<TMapDifference> difference = maps[0].Compare(maps[1]);

@@ -48,6 +48,8 @@ TFileFormat DetectFormat(const std::string& path)
     TSRec sRecord;
     while (!file.Eof()) {
         const std::string_view line = file.ReadLn();
+        if (file.LineTooLong())
+            continue;
         if (hexRecord.Parse(line))
             return TFileFormat::IntelHex;
         if (IsSRecord(sRecord, line))

@@ -6,7 +6,7 @@ namespace FaultInjection {
 namespace {
 
 // Countdown per kind of call: 0 is disarmed, n fails the nth call from now.
-std::array<int, 6> Countdown{};
+std::array<int, OsFile::OsCallKinds> Countdown{};
 
 int& CountdownOf(TOsCall call)
 {
