@@ -79,6 +79,12 @@ struct TLineCase {
 };
 
 const std::string Long(TTextFile::BufferSize * 3 + 7, 'x');
+// What is kept of a line longer than the text file keeps.
+std::string Kept(const std::string& line)
+{
+    return line.substr(0, TTextFile::LongestLine);
+}
+const std::string Longest(TTextFile::LongestLine, 'l');
 
 const TLineCase LineCases[] = {
     {"empty file", "", {}},
@@ -102,10 +108,13 @@ const TLineCase LineCases[] = {
      {"a\x1A"
       "b"}},
     {"8-bit and NUL bytes", std::string("\x80\xFF\0z\n", 5), {std::string("\x80\xFF\0z", 4)}},
-    {"line longer than the buffer", Long + "\r\nend", {Long, "end"}},
+    {"line longer than the buffer, cut", Long + "\r\nend", {Kept(Long), "end"}},
     {"CR LF across the buffer end",
      std::string(TTextFile::BufferSize - 1, 'y') + "\r\nz",
-     {std::string(TTextFile::BufferSize - 1, 'y'), "z"}},
+     {Kept(std::string(TTextFile::BufferSize - 1, 'y')), "z"}},
+    {"the longest line kept whole, then one a character longer, with CRs inside",
+     Longest + "\r\n" + Longest + "\r+\n" + "\r" + Longest + "\r\n",
+     {Longest, Longest, Longest}},
     {"a byte order mark at the start is dropped", "\xEF\xBB\xBF:a\r\nb\n", {":a", "b"}},
     {"a byte order mark alone", "\xEF\xBB\xBF", {}},
     {"a byte order mark before a blank line", "\xEF\xBB\xBF\r\nb", {"", "b"}},
@@ -123,7 +132,7 @@ const TLineCase LineCases[] = {
     {"the start of a byte order mark is kept", "\xEF\xBB", {"\xEF\xBB"}},
     {"a byte order mark, then a line that fills the rest of the buffer",
      "\xEF\xBB\xBF" + std::string(TTextFile::BufferSize - 3, 'w') + "\nz",
-     {std::string(TTextFile::BufferSize - 3, 'w'), "z"}},
+     {Kept(std::string(TTextFile::BufferSize - 3, 'w')), "z"}},
 };
 
 TEST(TextFileReadTest, FollowsTheLineRules)
@@ -302,6 +311,7 @@ TEST(TextFileSharingTest, AFileOpenForReadingCannotBeWrittenUnderAnyOfItsNames)
 
     reader.Close();
     secondReader.Close();
+    fs::remove(dir.Path() / "hard.hex"); // a file with two names is not replaced at all
     TTextFile writer(path);
     writer.Rewrite();
     writer.WriteLn("new");
