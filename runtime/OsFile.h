@@ -93,4 +93,10 @@ bool CommitReplace(TReplacement& replacement, std::string& reason);
 // keeps what it got). Reports nothing, so that a destructor can call it.
 void AbandonReplace(TReplacement& replacement) noexcept;
 
+#ifdef _WIN32
+// What the console's control handler does on Ctrl+C, Ctrl+Break or the console's closing, before
+// the process ends: removes every temporary output file. Open for tests.
+void RemoveTemporaryFiles() noexcept;
+#endif
+
 } // namespace OsFile

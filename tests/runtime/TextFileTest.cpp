@@ -403,6 +403,47 @@ TEST(TextFileReplaceTest, TargetChangesOnlyAtASuccessfulClose)
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.s19"});
 }
 
+// Without leave to replace, an output refuses a target that is there when it starts, and one that
+// another program makes while it is written, with an unnamed temporary file and with a named one
+// (a file system without unnamed files): what the other program wrote stays, nothing else is
+// left, and the failure is told apart from other write failures.
+TEST(TextFileReplaceTest, ANameTakenBeforeTheCloseIsNotReplacedWithoutLeave)
+{
+    TTempDir dir;
+    const std::string path = dir.File("out.s19");
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary file" : "unnamed temporary file");
+        fs::remove(path);
+        if (named)
+            FaultInjection::FailAt(FaultInjection::TOsCall::Unnamed, 1);
+        TTextFile file(path);
+        file.ReplaceExisting = false;
+        file.Rewrite();
+        FaultInjection::Clear();
+        file.WriteLn("new");
+        WriteBytes(path, "other\r\n");
+        EXPECT_THROW(file.Close(), EFileExists);
+        EXPECT_EQ(ReadBytes(path), "other\r\n");
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.s19"});
+
+        TTextFile late(path);
+        late.ReplaceExisting = false;
+        EXPECT_THROW(late.Rewrite(), EFileExists);
+        EXPECT_EQ(ReadBytes(path), "other\r\n");
+    }
+}
+
+TEST(TextFileErrorTest, AFileNameInAMessageHasItsControlCharactersEscaped)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows file names cannot hold control characters";
+#endif
+    TTempDir dir;
+    const std::string path = dir.File("fw\nerr\t\x01.hex");
+    EXPECT_EQ(MessageOf([&] { TTextFile(path).Reset(); }),
+              "Cannot open file \"" + dir.File("fw\\nerr\\t\\x01.hex") + "\": " + Reason.NoSuchFile);
+}
+
 TEST(TextFileReplaceTest, KeepsPermissionsAndSymbolicLinks)
 {
 #ifdef _WIN32
