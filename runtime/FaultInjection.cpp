@@ -43,8 +43,10 @@ void Clear()
 
 bool ShouldFail(TOsCall call)
 {
+#ifdef SIGSTOP
     if (CountDown(StopCountdown[static_cast<std::size_t>(call)]))
         std::raise(SIGSTOP);
+#endif
     return CountDown(CountdownOf(call));
 }
 
