@@ -15,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -158,6 +159,28 @@ TEST_F(OutputTargetTest, ALinkedFileIsReplacedInItsOwnFolderAndTheLinkStays)
     EXPECT_EQ(ReadBytes(Dir.File("real/out.s19")), Expected);
     ExpectEntries({"in.hex", "out.s19", "real"});
     EXPECT_EQ(TTempDir::EntriesOf(Dir.Path() / "real"), std::vector<std::string>{"out.s19"});
+}
+
+TEST_F(OutputTargetTest, TheSystemsProtectionOfSharedFoldersApplies)
+{
+    // In a shared sticky folder, a link that another user owns is not followed for root: the
+    // system refuses, as it does for cp. Root would otherwise overwrite any file the link names.
+    std::ifstream setting("/proc/sys/fs/protected_symlinks");
+    int protectedLinks = 0;
+    if (!(setting >> protectedLinks) || protectedLinks != 1 || geteuid() != 0)
+        GTEST_SKIP() << "needs root and fs.protected_symlinks = 1";
+    const std::string victim = Dir.File("victim.s19");
+    WriteBytes(victim, "old\r\n");
+    fs::create_directory(Dir.Path() / "shared");
+    fs::permissions(Dir.Path() / "shared", fs::perms::all | fs::perms::sticky_bit);
+    const std::string link = Dir.File("shared/out.s19");
+    fs::create_symlink(victim, link);
+    ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+    const TRun run = Convert(link, true);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err,
+              "ombrelune-cli: Cannot create file \"" + link + "\": Permission denied\n");
+    EXPECT_EQ(ReadBytes(victim), "old\r\n");
 }
 
 TEST_F(OutputTargetTest, AReplacedFileKeepsItsOwnerAndMode)
@@ -403,6 +426,11 @@ const TSignalCase SignalCases[] = {
     {SIGINT, false},  {SIGTERM, false}, {SIGHUP, false}, {SIGKILL, false},
     {SIGINT, true},   {SIGTERM, true},  {SIGHUP, true},
 };
+
+void PrintTo(const TSignalCase& row, std::ostream* out)
+{
+    *out << sigabbrev_np(row.Signal) << (row.Named ? ", named temporary file" : "");
+}
 
 std::string SignalCaseName(const testing::TestParamInfo<TSignalCase>& info)
 {
