@@ -263,19 +263,22 @@ std::string TemporaryNameFor(const std::string& target)
 // Creates a new file named after target in folder, under a name no file has yet, as mkstemp
 // does; but with the given mode, to which the system applies the umask (and a folder's default
 // access list) as for any new file. The process's umask itself is never touched: another thread
-// may be creating files. The name is remembered for the signal handler.
+// may be creating files. The name, set only when the file was made, is remembered for the signal
+// handler.
 int CreateNamedTemp(int folder, const std::string& target, mode_t mode, std::string& name)
 {
     if (Injected(TOsCall::Open))
         return -1;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = TemporaryNameFor(target);
+        std::string tried = TemporaryNameFor(target);
         int fd;
         do
-            fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            fd = ::openat(folder, tried.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         while (fd < 0 && errno == EINTR);
-        if (fd >= 0)
-            RememberLitter(folder, name);
+        if (fd >= 0) {
+            RememberLitter(folder, tried);
+            name = std::move(tried);
+        }
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -407,7 +410,7 @@ bool BeginOnStream(int stream, TReplacement& replacement, std::string& reason)
 bool BeginOnFile(int target, const std::string& path, const struct stat& info, bool mayReplace,
                  TReplacement& replacement, std::string& reason)
 {
-    if (!mayReplace && !replacement.CreatedTarget) {
+    if (!mayReplace) {
         replacement.NameTaken = true;
         return Fail(reason, EEXIST);
     }
