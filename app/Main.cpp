@@ -154,11 +154,16 @@ void TfmMain::Convert(int tag)
         MessageBox(this, "File " + inputPath + " is not exists", ProgramName, MB_OK | MB_ICONERROR);
         return;
     }
-    if (FileExists(outputPath) &&
+    const bool outputExists = FileExists(outputPath);
+    if (outputExists &&
         MessageBox(this, "File " + outputPath + " already exists\rDo you want rewrite it?",
                    ProgramName, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    const TConversionResult result = RunConversion(panel->Direction, inputPath, outputPath);
+    // Only the file the user agreed to lose is replaced: one that appears during the run is not.
+    TConversionOptions options;
+    options.ReplaceExisting = outputExists;
+    const TConversionResult result =
+        RunConversion(panel->Direction, inputPath, outputPath, options);
     if (result.Outcome == TConversionResult::TOutcome::NoInput) {
         MessageBox(this, "Opening file " + inputPath + " is failed", ProgramName,
                    MB_OK | MB_ICONERROR);

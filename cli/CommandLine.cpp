@@ -4,11 +4,13 @@
 #include "core/Conversion.h"
 #include "core/HexFile.h"
 #include "core/S3File.h"
+#include "runtime/Convert.h"
 #include "runtime/Exception.h"
 #include "runtime/FileSystem.h"
 
 #include <charconv>
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -68,6 +70,12 @@ constexpr const char* Usage =
     "Exit status: 0 done (compare: the same image), 1 the conversion or info failed (compare:\n"
     "the images differ), 2 a usage error (compare: also a file that cannot be read, or a\n"
     "result that cannot be written).\n";
+
+// The message of an output that may not be replaced.
+std::string OutputExists(const std::string& outputPath)
+{
+    return Shown(outputPath) + ": output file exists; use --force to replace it";
+}
 
 // What the arguments ask for.
 struct TRequest {
@@ -231,9 +239,10 @@ std::int32_t RecordSizeOf(const TRequest& request)
 }
 
 // The checks of the window's conversion, in its order: the input must exist; an existing output
-// is replaced only when forced (there is no one to ask); then the one conversion sequence, which
-// loads the whole input before it starts the output and replaces the output only at the end.
-// Standard input and output need neither check.
+// is replaced only when forced (there is no one to ask), also when it appears while the input is
+// read; then the one conversion sequence, which loads the whole input before it starts the output
+// and replaces the output only at the end. Standard input and output need neither check, nor do
+// the null device and the process's own streams by name (/dev/stdout), which replace nothing.
 int Convert(const TRequest& request, std::ostream& err)
 {
     const std::string& inputPath = request.Files[0];
@@ -242,10 +251,15 @@ int Convert(const TRequest& request, std::ostream& err)
     options.RecordSize = RecordSizeOf(request);
     options.InputIsStandard = inputPath == StandardStream;
     options.OutputIsStandard = outputPath == StandardStream;
+    const bool outputReplacesNothing =
+        options.OutputIsStandard || IsStreamOrNullDevice(outputPath);
+    options.ReplaceExisting = request.Force || outputReplacesNothing;
+    if (!options.InputIsStandard && FolderExists(inputPath))
+        return Fail(err, Shown(inputPath) + ": is a folder, not an input file");
     if (!options.InputIsStandard && !FileExists(inputPath))
-        return Fail(err, inputPath + ": no such input file");
-    if (!options.OutputIsStandard && !request.Force && FileExists(outputPath))
-        return Fail(err, outputPath + ": output file exists; use --force to replace it");
+        return Fail(err, Shown(inputPath) + ": no such input file");
+    if (!options.ReplaceExisting && FileExists(outputPath))
+        return Fail(err, OutputExists(outputPath));
     options.SkippedLinePolicy =
         request.Strict ? TSkippedLinePolicy::Refuse : TSkippedLinePolicy::Report;
     TConversionResult result;
@@ -253,6 +267,10 @@ int Convert(const TRequest& request, std::ostream& err)
         result = RunConversion(request.Direction, inputPath, outputPath, options);
     } catch (const EConvertError& error) {
         return Fail(err, PlaceOf(error) + error.Message);
+    } catch (const EFileExists&) {
+        return Fail(err, OutputExists(outputPath));
+    } catch (const std::bad_alloc&) {
+        return Fail(err, "Not enough memory to convert \"" + Shown(inputPath) + "\"");
     } catch (const std::exception& error) {
         // An EInOutError already names the operation and the path.
         return Fail(err, error.what());
@@ -260,7 +278,7 @@ int Convert(const TRequest& request, std::ostream& err)
     const std::string inputName = options.InputIsStandard ? "standard input" : inputPath;
     switch (result.Outcome) {
     case TConversionResult::TOutcome::NoInput:
-        return Fail(err, inputPath + ": no such input file");
+        return Fail(err, Shown(inputPath) + ": no such input file");
     case TConversionResult::TOutcome::Refused:
         return Fail(err, DescribeSkippedLine(inputName, result.SkippedLines.KeptLines().front()));
     case TConversionResult::TOutcome::Done:
@@ -289,11 +307,16 @@ int Run(const TRequest& request, std::ostream& out, std::ostream& err)
 
 } // namespace
 
+std::string Shown(const std::string& path)
+{
+    return EscapeControlCharacters(path);
+}
+
 std::string PlaceOf(const EConvertError& error)
 {
     std::string place;
     if (!error.FileName.empty())
-        place += error.FileName + ":";
+        place += Shown(error.FileName) + ":";
     if (error.Line > 0)
         place += std::to_string(error.Line) + ":";
     return place.empty() ? place : place + " ";
@@ -314,7 +337,8 @@ int FinishOutput(std::ostream& out, std::ostream& err, int status, int failStatu
 
 std::string DescribeSkippedLine(const std::string& inputPath, const TSkippedLine& skipped)
 {
-    return inputPath + ":" + std::to_string(skipped.Line) + ": line read past: " + skipped.Reason;
+    return Shown(inputPath) + ":" + std::to_string(skipped.Line) +
+           ": line read past: " + skipped.Reason;
 }
 
 void WriteSkippedLineWarnings(std::ostream& err, const std::string& inputPath,
@@ -326,7 +350,7 @@ void WriteSkippedLineWarnings(std::ostream& err, const std::string& inputPath,
         err << ProgramName << ": warning: " << DescribeSkippedLine(inputPath, kept[k]) << '\n';
     const std::int64_t more = skipped.Count() - static_cast<std::int64_t>(shown);
     if (more > 0) {
-        err << ProgramName << ": warning: " << inputPath << ": " << more << " more line"
+        err << ProgramName << ": warning: " << Shown(inputPath) << ": " << more << " more line"
             << (more == 1 ? "" : "s") << " read past\n";
     }
 }

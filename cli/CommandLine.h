@@ -34,6 +34,9 @@ int Fail(std::ostream& err, const std::string& message, int exitCode = ExitFaile
 // cannot be written (a full disk, a pipe nobody reads), the result never reached anyone: says so
 // on err and answers failStatus.
 int FinishOutput(std::ostream& out, std::ostream& err, int status, int failStatus = ExitFailed);
+// A file name as messages show it: control characters escaped ("fw\\nerr.hex"), so that a name
+// can neither break an error line nor forge one.
+std::string Shown(const std::string& path);
 // Where a conversion error happened, "file:line: ", as far as it is known.
 std::string PlaceOf(const EConvertError& error);
 // "file:line: line read past: reason", as the warnings, the --strict error and info say it.

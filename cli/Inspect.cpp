@@ -7,6 +7,7 @@
 #include "runtime/Exception.h"
 
 #include <cstdio>
+#include <new>
 #include <ostream>
 #include <string>
 
@@ -122,7 +123,7 @@ void WriteRanges(const std::vector<TAddressRange>& ranges, std::ostream& out, TF
 
 void WriteText(const TInfo& info, std::ostream& out)
 {
-    out << "file: " << info.Path << '\n';
+    out << "file: " << Shown(info.Path) << '\n';
     out << "format: " << FormatName(info.Format) << '\n';
     for (const auto& [type, count] : info.Records)
         out << "records " << RecordTypeCode(info.Format, type) << " ("
@@ -234,11 +235,14 @@ bool Load(const TInput& input, TImageFile& image, bool strict, std::ostream& err
 {
     try {
         if (!LoadImageFile(input.Path, image, input.Standard)) {
-            status = Fail(err, input.Path + ": no such file", failStatus);
+            status = Fail(err, Shown(input.Path) + ": no such file", failStatus);
             return false;
         }
     } catch (const EConvertError& error) {
         status = Fail(err, PlaceOf(error) + error.Message, failStatus);
+        return false;
+    } catch (const std::bad_alloc&) {
+        status = Fail(err, "Not enough memory to load \"" + Shown(input.Name) + "\"", failStatus);
         return false;
     } catch (const std::exception& error) {
         status = Fail(err, error.what(), failStatus);
@@ -291,7 +295,7 @@ int CompareFiles(const std::string& pathA, const std::string& pathB, bool strict
         if (!Load(inputs[side], image, strict, err, ExitUsage, status))
             return status;
         if (image.Format == TFileFormat::None && image.HasText)
-            return Fail(err, inputs[side].Name + ": no Intel HEX or S-record line found",
+            return Fail(err, Shown(inputs[side].Name) + ": no Intel HEX or S-record line found",
                         ExitUsage);
         WriteSkippedLineWarnings(err, inputs[side].Name, image.SkippedLines);
         maps[side].Write(image.Pages);

@@ -2,10 +2,25 @@
 
 #include "core/HexFile.h"
 #include "core/S3File.h"
+#include "runtime/Convert.h"
+#include "runtime/Exception.h"
+
+#include <new>
 
 #include <utility>
 
 namespace {
+
+// Opens and loads the reader; memory that runs out on the way is said with the file's name.
+template <typename TReader> bool OpenReader(TReader& reader, const std::string& inputPath)
+{
+    try {
+        return reader.Open();
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory("Not enough memory to load \"" + EscapeControlCharacters(inputPath) +
+                           "\"");
+    }
+}
 
 template <typename TReader, typename TWriter>
 TConversionResult Convert(const std::string& inputPath, const std::string& outputPath,
@@ -15,7 +30,7 @@ TConversionResult Convert(const std::string& inputPath, const std::string& outpu
     TReader reader(inputPath);
     if (options.InputIsStandard)
         reader.UseStandardStreams();
-    if (!reader.Open())
+    if (!OpenReader(reader, inputPath))
         return result;
     result.SkippedLines = std::move(reader.SkippedLines);
     if (options.SkippedLinePolicy == TSkippedLinePolicy::Refuse && !result.SkippedLines.Empty()) {
@@ -26,6 +41,7 @@ TConversionResult Convert(const std::string& inputPath, const std::string& outpu
     if (options.OutputIsStandard)
         writer.UseStandardStreams();
     writer.RecordSize = options.RecordSize;
+    writer.File.ReplaceExisting = options.ReplaceExisting;
     writer.Rewrite();
     const std::int32_t pageCount = reader.PageCount();
     for (std::int32_t index = 0; index < pageCount; ++index)

@@ -37,6 +37,10 @@ struct TConversionOptions {
     bool InputIsStandard = false;
     // Write the process's standard output instead of the output path: nothing is replaced.
     bool OutputIsStandard = false;
+    // Whether the output may replace a file that is there. When false, a file at the output path,
+    // also one that appears while the conversion runs, fails it with EFileExists, and nothing is
+    // replaced.
+    bool ReplaceExisting = true;
     // What to do when the reader read lines past.
     TSkippedLinePolicy SkippedLinePolicy = TSkippedLinePolicy::Report;
 };
@@ -48,7 +52,8 @@ struct TConversionOptions {
 // as it was. Input/output and conversion failures pass as exceptions; the output is then abandoned
 // and any file that was there stays as it was. The input is closed last, as the reader is
 // released; a failure to close it is not reported, since the whole input was read and nothing of
-// it is written back: the output is complete.
+// it is written back: the output is complete. Memory that runs out while the input is loaded
+// raises EOutOfMemory, which names the input.
 TConversionResult RunConversion(TDirection direction, const std::string& inputPath,
                                 const std::string& outputPath,
                                 const TConversionOptions& options = {});

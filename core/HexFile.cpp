@@ -153,6 +153,10 @@ void THexFile::Load()
     StartRecords.clear();
     while (!File.Eof()) {
         const std::string_view line = File.ReadLn();
+        if (File.LineTooLong()) {
+            SkippedLines.Add(File.LineNumber(), [] { return std::string(SkipReason::TooLong); });
+            continue;
+        }
         if (!record.Parse(line)) {
             if (!IsBlankLine(line))
                 NoteSkipped(line);

@@ -28,6 +28,8 @@ TFileFormat ReadToFirstRecord(TTextFile& file, bool& hasText)
     TSRec sRecord;
     while (!file.Eof()) {
         const std::string_view line = file.ReadLn();
+        if (file.LineTooLong())
+            continue;
         if (hexRecord.Parse(line))
             return TFileFormat::IntelHex;
         if (IsSRecord(sRecord, line))

@@ -195,6 +195,10 @@ void TS3File::LoadRecords()
     StartRecords.clear();
     while (!File.Eof()) {
         const std::string_view line = File.ReadLn();
+        if (File.LineTooLong()) {
+            SkippedLines.Add(File.LineNumber(), [] { return std::string(SkipReason::TooLong); });
+            continue;
+        }
         if (!record.Parse(line)) {
             if (IsHeaderRecord(line))
                 ++RecordCounts[0];

@@ -54,6 +54,7 @@ namespace SkipReason {
 
 inline constexpr const char* NotARecord = "not a record";
 inline constexpr const char* TooShort = "too short";
+inline constexpr const char* TooLong = "too long to be a record";
 inline constexpr const char* LengthMismatch = "length does not match the byte count";
 // column is the 1-based position of the character in its line.
 std::string NotAHexDigit(std::size_t column);

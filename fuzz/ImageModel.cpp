@@ -3,6 +3,7 @@
 #include "core/HexFile.h"
 #include "core/S3File.h"
 #include "runtime/Exception.h"
+#include "runtime/TextFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,6 +52,10 @@ THexModel ModelHexLoad(std::string_view bytes)
     std::int64_t lineNumber = 0;
     for (const std::string& line : ModelLines(bytes)) {
         ++lineNumber;
+        if (line.size() > TTextFile::LongestLine) {
+            model.SkippedLines.push_back(lineNumber);
+            continue;
+        }
         bool readPast = false;
         bool ended = false;
         if (!record.Parse(line)) {
@@ -85,6 +90,10 @@ TSRecModel ModelSRecLoad(std::string_view bytes)
     std::int64_t lineNumber = 0;
     for (const std::string& line : ModelLines(bytes)) {
         ++lineNumber;
+        if (line.size() > TTextFile::LongestLine) {
+            model.SkippedLines.push_back(lineNumber);
+            continue;
+        }
         bool readPast = false;
         try {
             if (!record.Parse(line)) {

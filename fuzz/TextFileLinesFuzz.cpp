@@ -22,6 +22,16 @@ std::string FileContent(const std::uint8_t* data, std::size_t size)
     return content;
 }
 
+// The lines as the text file gives them: a line longer than it keeps is cut to that length.
+std::vector<std::string> KeptLines(std::vector<std::string> lines)
+{
+    for (std::string& line : lines) {
+        if (line.size() > TTextFile::LongestLine)
+            line.resize(TTextFile::LongestLine);
+    }
+    return lines;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -30,17 +40,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = ScratchFile("lines.txt");
     WriteWholeFile(path, content);
 
+    const std::vector<std::string> model = ModelLines(content);
     TTextFile file(path);
     file.Reset();
     std::vector<std::string> lines;
     std::string line;
     while (!file.Eof()) {
         file.ReadLn(line);
+        Check(lines.size() < model.size() &&
+                  file.LineTooLong() == (model[lines.size()].size() > TTextFile::LongestLine),
+              "a line is cut exactly when it is too long");
         lines.push_back(line);
         Check(file.LineNumber() == static_cast<std::int64_t>(lines.size()), "line number counts lines");
     }
     Check(file.Eof(), "the end of the input stays the end");
     file.Close();
-    Check(lines == ModelLines(content), "lines follow the line rules");
+    Check(lines == KeptLines(model), "lines follow the line rules");
     return 0;
 }

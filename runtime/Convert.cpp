@@ -70,3 +70,23 @@ std::string UpperCase(std::string_view text)
         c = UpCase(c);
     return result;
 }
+
+std::string EscapeControlCharacters(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F)
+            escaped += c;
+        else if (c == '\n')
+            escaped += "\\n";
+        else if (c == '\r')
+            escaped += "\\r";
+        else if (c == '\t')
+            escaped += "\\t";
+        else
+            escaped += "\\x" + IntToHex(byte, 2);
+    }
+    return escaped;
+}

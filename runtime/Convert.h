@@ -20,3 +20,8 @@ std::string IntToHex(std::uint32_t value, int minDigits);
 // ASCII upper-casing: only "a" to "z" change.
 char UpCase(char c) noexcept;
 std::string UpperCase(std::string_view text);
+
+// text with every control character (below 0x20, and DEL) written as an escape: \n, \r, \t,
+// else \xHH. A file name shown in a message can then neither break the message's line nor forge
+// one of its own.
+std::string EscapeControlCharacters(std::string_view text);

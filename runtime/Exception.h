@@ -21,6 +21,20 @@ public:
     using Exception::Exception;
 };
 
+// An output that was not to replace a file found its name taken: the file existed, or another
+// program made it while the output was written. Nothing was replaced.
+class EFileExists : public EInOutError {
+public:
+    using EInOutError::EInOutError;
+};
+
+// The memory the program asked for was not there, told with the file it was working on:
+// Not enough memory to load "fw.hex"
+class EOutOfMemory : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // A failed string-to-integer conversion: "'<text>' is not a valid integer value".
 // A loader that knows where the text came from adds the file and the 1-based line; the message
 // itself never changes. Line 0 means the place is unknown.

@@ -11,9 +11,14 @@ using OsFile::TOsCall;
 
 // The nth call of that kind from now on (1 for the next one) fails with an input/output error.
 void FailAt(TOsCall call, int nth);
-// Disarms every armed failure.
+// Before the nth call of that kind from now on, the process stops itself (SIGSTOP, where the
+// system has it), so that a test can act at that point of an output (take its name, send a
+// signal) and then let it go on. The call itself is made as usual.
+void StopAt(TOsCall call, int nth);
+// Disarms every armed failure and stop.
 void Clear();
-// Called by the platform layer before each call: true when this call must fail.
+// Called by the platform layer before each call: true when this call must fail. Stops the
+// process first when a stop is armed for this call.
 bool ShouldFail(TOsCall call);
 
 } // namespace FaultInjection

@@ -6,3 +6,13 @@ bool FileExists(const std::string& path)
 {
     return OsFile::IsFile(path);
 }
+
+bool FolderExists(const std::string& path)
+{
+    return OsFile::IsFolder(path);
+}
+
+bool IsStreamOrNullDevice(const std::string& path)
+{
+    return OsFile::IsStreamOrNullDevice(path);
+}

@@ -12,6 +12,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -156,13 +159,14 @@ std::wstring TemporaryNameFor(const std::wstring& target, unsigned serial)
 // its attribute, as the replace call would refuse it: not every file system enforces the
 // attribute on an open (Wine's, for one, when it runs as root).
 bool CheckReplaceable(const std::wstring& path, std::wstring& target, DWORD& attributes,
-                      std::string& reason)
+                      bool& exists, std::string& reason)
 {
     attributes = GetFileAttributesW(path.c_str());
     if (IsFolder(attributes))
         return FailAsFolder(reason);
     target = path;
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+    exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (!exists) {
         attributes = 0;
         return true;
     }
@@ -183,14 +187,18 @@ bool CheckReplaceable(const std::wstring& path, std::wstring& target, DWORD& att
 // Puts the finished temporary file in place of the target. An existing target goes through the
 // system's replace call, which gives the new file the security and creation time of the one it
 // replaces; its attributes are given beforehand, as not every version of the call carries them
-// over. A new target is a plain rename, written through to disk. keptTemporary turns true in the
+// over. A new target is a plain rename, written through to disk, that fails if the name was taken
+// in the meantime (ERROR_ALREADY_EXISTS). keptTemporary turns true in the
 // one case where the system has already removed the target but could not move the new file in:
 // the temporary file then holds the only copy of the output and stays.
-bool PutInPlace(const std::wstring& temporary, const std::wstring& target, bool& keptTemporary)
+bool PutInPlace(const std::wstring& temporary, const std::wstring& target, TOutputKind kind,
+                bool& keptTemporary)
 {
     keptTemporary = false;
     if (Injected(TOsCall::Rename))
         return false;
+    if (kind == TOutputKind::Create)
+        return MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
     if (ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                      nullptr, nullptr))
         return true;
@@ -206,7 +214,59 @@ bool PutInPlace(const std::wstring& temporary, const std::wstring& target, bool&
     return false;
 }
 
+// Names of temporary files that exist while an output is under way, for the console's control
+// handler (Ctrl+C, Ctrl+Break, the console closed): it removes them before the process ends. The
+// files are opened shared for deletion, so that the name goes at once and the file with the last
+// handle. Fixed storage, as for the POSIX signal handler: a slot is marked used only once its name
+// is complete.
+struct TLitter {
+    std::atomic<bool> Used{false};
+    std::array<wchar_t, 32768> Name{};
+};
+std::array<TLitter, 4> Litter;
+std::mutex LitterLock;
+
+BOOL WINAPI RemoveLitterOnConsoleEvent(DWORD)
+{
+    RemoveTemporaryFiles();
+    return FALSE; // the next handler, in the end the system's own, ends the process
+}
+
+void RememberLitter(const std::wstring& name)
+{
+    static std::once_flag once;
+    std::call_once(once, [] { SetConsoleCtrlHandler(RemoveLitterOnConsoleEvent, TRUE); });
+    const std::lock_guard lock(LitterLock);
+    for (TLitter& litter : Litter) {
+        if (litter.Used.load(std::memory_order_relaxed) || name.size() >= litter.Name.size())
+            continue;
+        std::copy(name.begin(), name.end(), litter.Name.begin());
+        litter.Name[name.size()] = L'\0';
+        litter.Used.store(true, std::memory_order_release);
+        return;
+    }
+}
+
+void ForgetLitter(const std::wstring& name)
+{
+    const std::lock_guard lock(LitterLock);
+    for (TLitter& litter : Litter) {
+        if (litter.Used.load(std::memory_order_relaxed) && name == litter.Name.data()) {
+            litter.Used.store(false, std::memory_order_release);
+            return;
+        }
+    }
+}
+
 } // namespace
+
+void RemoveTemporaryFiles() noexcept
+{
+    for (TLitter& litter : Litter) {
+        if (litter.Used.load(std::memory_order_acquire))
+            DeleteFileW(litter.Name.data());
+    }
+}
 
 bool IsFile(const std::string& path)
 {
@@ -215,6 +275,18 @@ bool IsFile(const std::string& path)
         return false;
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !IsFolder(attributes);
+}
+
+bool IsFolder(const std::string& path)
+{
+    std::wstring wide;
+    return !path.empty() && WideFromUtf8(path, wide) && IsFolder(GetFileAttributesW(wide.c_str()));
+}
+
+// Windows has no names for a process's own streams; its null device (NUL) is not handled apart.
+bool IsStreamOrNullDevice(const std::string&)
+{
+    return false;
 }
 
 bool OpenForReading(const std::string& path, THandle& handle, std::string& reason)
@@ -266,22 +338,34 @@ THandle StandardOutput()
     return FromHandle(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
-bool BeginReplace(const std::string& path, TReplacement& replacement, std::string& reason)
+bool BeginReplace(const std::string& path, bool mayReplace, TReplacement& replacement,
+                  std::string& reason)
 {
+    replacement = TReplacement{};
     if (path.empty())
         return Fail(reason, ERROR_PATH_NOT_FOUND);
     std::wstring wide;
     std::wstring target;
     DWORD attributes = 0;
-    if (!ToWide(path, wide, reason) || !CheckReplaceable(wide, target, attributes, reason))
+    bool exists = false;
+    if (!ToWide(path, wide, reason) || !CheckReplaceable(wide, target, attributes, exists, reason))
         return false;
+    if (exists && !mayReplace) {
+        replacement.NameTaken = true;
+        return Fail(reason, ERROR_FILE_EXISTS);
+    }
     static unsigned serial = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::wstring temporary = TemporaryNameFor(target, ++serial);
-        const HANDLE file = SysOpen(temporary, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+        const HANDLE file = SysOpen(temporary, GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL);
         if (file != INVALID_HANDLE_VALUE) {
-            replacement = {FromHandle(file), Utf8FromWide(target), Utf8FromWide(temporary),
-                           attributes};
+            RememberLitter(temporary);
+            replacement.Handle = FromHandle(file);
+            replacement.Kind = exists ? TOutputKind::Replace : TOutputKind::Create;
+            replacement.TargetPath = Utf8FromWide(target);
+            replacement.TempPath = Utf8FromWide(temporary);
+            replacement.Permissions = attributes;
             return true;
         }
         if (GetLastError() != ERROR_FILE_EXISTS)
@@ -322,12 +406,16 @@ bool CommitReplace(TReplacement& replacement, std::string& reason)
         error = GetLastError();
     }
     bool keptTemporary = false;
-    if (done && !PutInPlace(temporary, Wide(replacement.TargetPath), keptTemporary)) {
+    if (done &&
+        !PutInPlace(temporary, Wide(replacement.TargetPath), replacement.Kind, keptTemporary)) {
         done = false;
         error = GetLastError();
     }
+    ForgetLitter(temporary);
     if (done)
         return true;
+    replacement.NameTaken = replacement.Kind == TOutputKind::Create &&
+                            (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS);
     Fail(reason, error);
     if (keptTemporary)
         reason += "; the output is kept in \"" + replacement.TempPath + "\"";
@@ -343,7 +431,9 @@ void AbandonReplace(TReplacement& replacement) noexcept
     CloseHandle(ToHandle(std::exchange(replacement.Handle, NoHandle)));
     // The wide name takes memory; without it, the temporary file stays where it is.
     try {
-        DeleteFileW(Wide(replacement.TempPath).c_str());
+        const std::wstring temporary = Wide(replacement.TempPath);
+        DeleteFileW(temporary.c_str());
+        ForgetLitter(temporary);
     } catch (const std::bad_alloc&) {
     }
 }

@@ -1,5 +1,6 @@
 #include "runtime/TextFile.h"
 
+#include "runtime/Convert.h"
 #include "runtime/Exception.h"
 
 #include <algorithm>
@@ -87,8 +88,23 @@ void TTextFile::AssignStandardStreams()
 
 void TTextFile::Raise(const char* verb, const std::string& reason)
 {
-    const std::string subject = Standard ? Path : "file \"" + Path + "\"";
-    throw EInOutError("Cannot " + std::string(verb) + " " + subject + ": " + reason);
+    throw EInOutError(FailureMessage(verb, reason));
+}
+
+std::string TTextFile::FailureMessage(const char* verb, const std::string& reason) const
+{
+    const std::string subject =
+        Standard ? Path : "file \"" + EscapeControlCharacters(Path) + "\"";
+    return "Cannot " + std::string(verb) + " " + subject + ": " + reason;
+}
+
+// A name that another file took while the output was made is told apart, so that a front end can
+// say it as it says an output that existed before.
+void TTextFile::RaiseOutputFailure(const char* verb, const std::string& reason)
+{
+    if (Output.NameTaken)
+        throw EFileExists(FailureMessage(verb, reason));
+    Raise(verb, reason);
 }
 
 void TTextFile::RaiseWriteFailure(const std::string& reason)
@@ -203,8 +219,8 @@ void TTextFile::Rewrite()
         Path = "standard output";
         Output = OsFile::TReplacement{};
         Output.Handle = OsFile::StandardOutput();
-    } else if (!OsFile::BeginReplace(Path, Output, reason)) {
-        Raise("create", reason);
+    } else if (!OsFile::BeginReplace(Path, ReplaceExisting, Output, reason)) {
+        RaiseOutputFailure("create", reason);
     }
     State = TState::Writing;
     HelperResult = {};
@@ -230,7 +246,7 @@ void TTextFile::Close()
         }
         State = TState::Closed;
         if (!Standard && !OsFile::CommitReplace(Output, reason))
-            Raise("write", reason);
+            RaiseOutputFailure("write", reason);
     }
 }
 
@@ -374,29 +390,37 @@ bool TTextFile::TakeWholeLineInBuffer(std::string_view& line)
     std::size_t taken; // the line and its line end
     if (stop == available)
         return false;
+    LastLineTooLong = stop > LongestLine;
     if (start[stop] == '\n')
         taken = stop + 1;
     else if (stop + 1 < available && start[stop + 1] == '\n')
         taken = stop + 2;
     else
         return false;
-    line = std::string_view(start, stop);
+    line = std::string_view(start, std::min(stop, LongestLine));
     Begin += taken;
     ++LinesRead;
     return true;
 }
 
 // Any line: one that runs past the end of the buffer, holds a CR that is not part of its line
-// end, or is the last line of the input.
+// end, or is the last line of the input. Of a line longer than LongestLine only that much is kept,
+// however long the rest is.
 void TTextFile::ReadLnAcrossBuffers(std::string& line)
 {
     line.clear();
+    LastLineTooLong = false;
     while (Begin < End || Fill()) {
         const char* start = Buffer.get() + Begin;
         const std::size_t available = End - Begin;
         const auto* lf = static_cast<const char*>(std::memchr(start, '\n', available));
         const std::size_t length = lf ? static_cast<std::size_t>(lf - start) : available;
-        AppendWithoutCarriageReturns(line, start, length);
+        if (!LastLineTooLong) {
+            AppendWithoutCarriageReturns(line, start, length);
+            LastLineTooLong = line.size() > LongestLine;
+            if (LastLineTooLong)
+                line.resize(LongestLine);
+        }
         Begin += length;
         if (lf) {
             ++Begin;
@@ -505,7 +529,8 @@ bool TTextFile::WriteThrough(const char* bytes, std::size_t size, std::string& r
     if (!OsFile::Write(Output.Handle, bytes, size, reason))
         return false;
     Written += size;
-    if (!Standard && Written - WrittenBack >= WriteBackStep) {
+    if (!Standard && Output.Kind != OsFile::TOutputKind::InPlace &&
+        Written - WrittenBack >= WriteBackStep) {
         OsFile::StartWriteBack(Output.Handle, WrittenBack, Written - WrittenBack);
         WrittenBack = Written;
     }

@@ -14,13 +14,16 @@
 //
 // Reading: a UTF-8 byte order mark (EF BB BF) at the very start of the file is dropped, and
 // nowhere else; a line ends at LF or CR LF and neither belongs to it; any other CR is dropped and
-// does not end the line; a last line without a line end is read whole; lines have no length
-// limit; a Ctrl-Z (0x1A) at the start of a line ends the input. A file open for reading is shared
-// for reading only.
+// does not end the line; a last line without a line end is read whole; a Ctrl-Z (0x1A) at the start
+// of a line ends the input. A line longer than LongestLine, far longer than any record, is read to
+// its end but only its first LongestLine characters are kept, and LineTooLong says so: an input
+// without line ends (/dev/zero) is read in bounded memory. A file open for reading is shared for
+// reading only.
 //
 // Writing replaces the target safely: lines go to a temporary file that replaces the target only
 // at a successful Close. Every line written ends with CR LF. An output that is abandoned, or
-// whose writing fails, leaves the target exactly as it was.
+// whose writing fails, leaves the target exactly as it was. A target that is not an ordinary file
+// (a device, a FIFO, /dev/stdout) is written as it goes instead, and keeps what it was given.
 //
 // Bound to the standard streams instead, it reads standard input and writes standard output
 // straight through, with the same line rules.
@@ -31,7 +34,8 @@
 // read is raised when its buffer is needed; a failure of its write when the next buffer is handed
 // over, or at Close.
 //
-// Every failure raises EInOutError.
+// Every failure raises EInOutError; a file name in its message has its control characters
+// escaped.
 class TTextFile {
 public:
     TTextFile() = default;
@@ -81,6 +85,8 @@ public:
             return true;
         return Buffer[Begin] == CtrlZ;
     }
+    // True when the last line read was longer than LongestLine and was cut to that length.
+    bool LineTooLong() const { return LastLineTooLong; }
     // Reads the next line into line, reusing its storage.
     void ReadLn(std::string& line);
     // Reads the next line and answers a view of it, valid until the next call on this file. A line
@@ -98,6 +104,14 @@ public:
     char* LineSpace(std::size_t maxLength);
     void EndLn(const char* end);
 
+    // Whether Rewrite may replace a target that exists. When false, a target that exists at
+    // Rewrite, or a name that another file takes before Close, fails the output with EFileExists
+    // and nothing is replaced.
+    bool ReplaceExisting = true;
+
+    // Far longer than the longest record of either format (521 characters), and small enough that
+    // no input can make a line cost memory.
+    static constexpr std::size_t LongestLine = 4096;
     static constexpr std::size_t BufferSize = 256 * 1024;
     // With helper threads, a file's buffers grow to GrowthFactor times their size once GrowthAfter
     // buffers of it have passed (8 MiB at BufferSize).
@@ -138,6 +152,9 @@ private:
     bool WriteThrough(const char* bytes, std::size_t size, std::string& reason);
     // Raises "Cannot <verb> file "<path>": <reason>", or "Cannot <verb> standard input: ...".
     [[noreturn]] void Raise(const char* verb, const std::string& reason);
+    // As Raise, but EFileExists when the output's name was taken.
+    [[noreturn]] void RaiseOutputFailure(const char* verb, const std::string& reason);
+    std::string FailureMessage(const char* verb, const std::string& reason) const;
     [[noreturn]] void RaiseWriteFailure(const std::string& reason);
 
     std::string Path;
@@ -167,6 +184,7 @@ private:
     std::size_t TextStart = 0;   // offset of the first line, after any byte order mark
     std::uint64_t BytesRead = 0; // by the helper
     std::int64_t LinesRead = 0;
+    bool LastLineTooLong = false;
     std::string LongLine;          // a line that does not lie whole in the buffer, for ReadLn()
     std::string Staging;           // a line made where the write buffer has no room for it
     bool MadeInPlace = false;      // the line of LineSpace lies in the write buffer

@@ -3,6 +3,8 @@
 #include "ConversionFaults.h"
 
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,6 +61,11 @@ void PrepareChild(const std::string& outPath, const std::string& errPath, int cl
     if (!Connect(STDOUT_FILENO, start.Out, outPath, closedPipe) ||
         !Connect(STDERR_FILENO, start.Err, errPath, closedPipe))
         _exit(126);
+    if (!start.AppendOutputTo.empty()) {
+        const int out = open(start.AppendOutputTo.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0600);
+        if (out < 0 || dup2(out, STDOUT_FILENO) < 0)
+            _exit(126);
+    }
     if (!start.Input.empty()) {
         const int in = open(start.Input.c_str(), O_RDONLY);
         if (in < 0 || dup2(in, STDIN_FILENO) < 0)
@@ -70,6 +77,10 @@ void PrepareChild(const std::string& outPath, const std::string& errPath, int cl
     if (start.FileSizeLimit != 0) {
         const rlimit limit{start.FileSizeLimit, start.FileSizeLimit};
         setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (start.AddressSpaceLimit != 0) {
+        const rlimit limit{start.AddressSpaceLimit, start.AddressSpaceLimit};
+        setrlimit(RLIMIT_AS, &limit);
     }
     if (start.AsOrdinaryUser && geteuid() == 0 && !BecomeOrdinaryUser())
         _exit(126);
@@ -85,6 +96,23 @@ std::string ReadCaught(const std::string& path, TStream stream)
 }
 
 } // namespace
+
+bool WaitUntilStopped(pid_t child)
+{
+    int status = 0;
+    return waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status);
+}
+
+long ResidentKiB(pid_t child)
+{
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmRSS:"))
+            return std::atol(line.c_str() + 6);
+    }
+    return -1;
+}
 
 TRun RunCli(const TTempDir& dir, const std::vector<std::string>& arguments, const TStart& start)
 {
@@ -110,6 +138,8 @@ TRun RunCli(const TTempDir& dir, const std::vector<std::string>& arguments, cons
     }
     close(programFile);
     close(closedPipe);
+    if (start.Control)
+        start.Control(child);
     int status = 0;
     waitpid(child, &status, 0);
     TRun run;

@@ -7,6 +7,7 @@
 
 #include <sys/resource.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,20 @@ struct TStart {
     // arguments: the call that fails and which one of its kind ({"write", "2"}).
     std::vector<std::string> InjectedFault = {};
     std::string Input = {}; // when not empty, the file standard input reads
+    // When not empty, standard output is this file opened for appending, as ">> file" opens it;
+    // TRun.Out is then empty.
+    std::string AppendOutputTo = {};
+    rlim_t AddressSpaceLimit = 0; // when not 0, the most virtual memory the program may have
+    // When set, called with the child's process id once it runs, before the test waits for its
+    // end: it may watch the child, stop and continue it, or send it signals.
+    std::function<void(pid_t)> Control = {};
 };
+
+// Waits until the child stops itself (the fault-injecting build's stop:CALL); false when it ended
+// instead, its status then lost to the test.
+bool WaitUntilStopped(pid_t child);
+// The child's resident memory in KiB, from /proc; -1 when it cannot be read.
+long ResidentKiB(pid_t child);
 
 // Runs the program with arguments; its output and errors are caught in files beside dir.
 TRun RunCli(const TTempDir& dir, const std::vector<std::string>& arguments,

@@ -1,6 +1,8 @@
 #include "core/Conversion.h"
 #include "runtime/Exception.h"
+#include "runtime/TextFile.h"
 
+#include "FailingAllocation.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +117,23 @@ TEST(ConversionTest, AConversionErrorLeavesAnExistingOutputAsItWas)
     EXPECT_THROW(ConvertFile(TDirection::SRecToHex, dir.File("fw.s19"), dir.File("fw.hex")),
                  EConvertError);
     EXPECT_EQ(ReadBytes(dir.File("fw.hex")), "keep me\r\n");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"fw.hex", "fw.s19"}));
+}
+
+// Either front end shows this message as it stands, where it showed "std::bad_alloc".
+TEST(ConversionTest, MemoryThatRunsOutWhileLoadingIsSaidWithTheInputsName)
+{
+    TTempDir dir;
+    WriteBytes(dir.File("fw.hex"), ReadFixture("sample.hex"));
+    WriteBytes(dir.File("fw.s19"), "keep me\r\n");
+    FailNextArrayAllocationOf(TTextFile::BufferSize); // the reader's buffer
+    try {
+        ConvertFile(TDirection::HexToSRec, dir.File("fw.hex"), dir.File("fw.s19"));
+        ADD_FAILURE() << "no EOutOfMemory";
+    } catch (const EOutOfMemory& error) {
+        EXPECT_EQ(error.Message, "Not enough memory to load \"" + dir.File("fw.hex") + "\"");
+    }
+    EXPECT_EQ(ReadBytes(dir.File("fw.s19")), "keep me\r\n");
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"fw.hex", "fw.s19"}));
 }
 

@@ -42,19 +42,25 @@ template <typename TFileObject> std::vector<TPageContent> LoadFile(const std::st
     return PagesOf(file);
 }
 
-TEST(HostileInputTest, ALineOf100MiBWithoutALineEndIsReadWhole)
+TEST(HostileInputTest, ALineOf100MiBIsReadPastAsTooLongAndReadingGoesOn)
 {
-    // A valid Intel HEX record followed by 100 MiB of hexadecimal digits and no line end: the
-    // Intel HEX reader accepts it (characters after the checksum are digits, so they pass), and
-    // the S-record reader, given the same bytes, rejects it. Either way the whole line is read.
+    // A valid Intel HEX record followed by 100 MiB of hexadecimal digits: the Intel HEX reader
+    // would take the digits after the checksum, but no record is that long. Both readers read the
+    // line past, keeping no more of it than the text file's bound, and load what follows.
     TTempDir dir;
     const std::string path = dir.File("huge.txt");
-    WriteBytes(path, ":0400000001020304F2" + std::string(100u << 20, '0'));
-    EXPECT_EQ(LoadFile<THexFile>(path), (std::vector<TPageContent>{{0, Bytes({1, 2, 3, 4})}}));
-    EXPECT_EQ(LoadFile<TS3File>(path), std::vector<TPageContent>{});
-
-    ASSERT_TRUE(ConvertFile(TDirection::SRecToHex, path, dir.File("out.hex")));
-    EXPECT_EQ(ReadBytes(dir.File("out.hex")), ":00000001FF\r\n");
+    WriteBytes(path, ":0400000001020304F2" + std::string(100u << 20, '0') +
+                         "\n:0400100001020304E2\nS3090000002001020304CC\n");
+    const std::vector<TSkippedLine> tooLong = {{1, "too long to be a record"}};
+    THexFile hex(path);
+    ASSERT_TRUE(hex.Open());
+    EXPECT_EQ(PagesOf(hex), (std::vector<TPageContent>{{0x10, Bytes({1, 2, 3, 4})}}));
+    EXPECT_EQ(hex.SkippedLines.KeptLines().front(), tooLong.front());
+    TS3File srec(path);
+    ASSERT_TRUE(srec.Open());
+    EXPECT_EQ(PagesOf(srec), (std::vector<TPageContent>{{0x20, Bytes({1, 2, 3, 4})}}));
+    EXPECT_EQ(srec.SkippedLines.KeptLines(),
+              (std::vector<TSkippedLine>{{1, "too long to be a record"}, {2, "not a record"}}));
 }
 
 TEST(HostileInputTest, LinesWithNulAndEightBitCharactersAreSkippedAndReadingGoesOn)

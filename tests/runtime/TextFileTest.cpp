@@ -79,6 +79,12 @@ struct TLineCase {
 };
 
 const std::string Long(TTextFile::BufferSize * 3 + 7, 'x');
+// What is kept of a line longer than the text file keeps.
+std::string Kept(const std::string& line)
+{
+    return line.substr(0, TTextFile::LongestLine);
+}
+const std::string Longest(TTextFile::LongestLine, 'l');
 
 const TLineCase LineCases[] = {
     {"empty file", "", {}},
@@ -102,10 +108,13 @@ const TLineCase LineCases[] = {
      {"a\x1A"
       "b"}},
     {"8-bit and NUL bytes", std::string("\x80\xFF\0z\n", 5), {std::string("\x80\xFF\0z", 4)}},
-    {"line longer than the buffer", Long + "\r\nend", {Long, "end"}},
+    {"line longer than the buffer, cut", Long + "\r\nend", {Kept(Long), "end"}},
     {"CR LF across the buffer end",
      std::string(TTextFile::BufferSize - 1, 'y') + "\r\nz",
-     {std::string(TTextFile::BufferSize - 1, 'y'), "z"}},
+     {Kept(std::string(TTextFile::BufferSize - 1, 'y')), "z"}},
+    {"the longest line kept whole, then one a character longer, with CRs inside",
+     Longest + "\r\n" + Longest + "\r+\n" + "\r" + Longest + "\r\n",
+     {Longest, Longest, Longest}},
     {"a byte order mark at the start is dropped", "\xEF\xBB\xBF:a\r\nb\n", {":a", "b"}},
     {"a byte order mark alone", "\xEF\xBB\xBF", {}},
     {"a byte order mark before a blank line", "\xEF\xBB\xBF\r\nb", {"", "b"}},
@@ -123,7 +132,7 @@ const TLineCase LineCases[] = {
     {"the start of a byte order mark is kept", "\xEF\xBB", {"\xEF\xBB"}},
     {"a byte order mark, then a line that fills the rest of the buffer",
      "\xEF\xBB\xBF" + std::string(TTextFile::BufferSize - 3, 'w') + "\nz",
-     {std::string(TTextFile::BufferSize - 3, 'w'), "z"}},
+     {Kept(std::string(TTextFile::BufferSize - 3, 'w')), "z"}},
 };
 
 TEST(TextFileReadTest, FollowsTheLineRules)
@@ -340,6 +349,7 @@ TEST(TextFileSharingTest, AFileOpenForReadingCannotBeWrittenUnderAnyOfItsNames)
 
     reader.Close();
     secondReader.Close();
+    fs::remove(dir.Path() / "hard.hex"); // a file with two names is not replaced at all
     TTextFile writer(path);
     writer.Rewrite();
     writer.WriteLn("new");
@@ -429,6 +439,47 @@ TEST(TextFileReplaceTest, TargetChangesOnlyAtASuccessfulClose)
     }
     EXPECT_EQ(ReadBytes(path), "old\r\n");
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.s19"});
+}
+
+// Without leave to replace, an output refuses a target that is there when it starts, and one that
+// another program makes while it is written, with an unnamed temporary file and with a named one
+// (a file system without unnamed files): what the other program wrote stays, nothing else is
+// left, and the failure is told apart from other write failures.
+TEST(TextFileReplaceTest, ANameTakenBeforeTheCloseIsNotReplacedWithoutLeave)
+{
+    TTempDir dir;
+    const std::string path = dir.File("out.s19");
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary file" : "unnamed temporary file");
+        fs::remove(path);
+        if (named)
+            FaultInjection::FailAt(FaultInjection::TOsCall::Unnamed, 1);
+        TTextFile file(path);
+        file.ReplaceExisting = false;
+        file.Rewrite();
+        FaultInjection::Clear();
+        file.WriteLn("new");
+        WriteBytes(path, "other\r\n");
+        EXPECT_THROW(file.Close(), EFileExists);
+        EXPECT_EQ(ReadBytes(path), "other\r\n");
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.s19"});
+
+        TTextFile late(path);
+        late.ReplaceExisting = false;
+        EXPECT_THROW(late.Rewrite(), EFileExists);
+        EXPECT_EQ(ReadBytes(path), "other\r\n");
+    }
+}
+
+TEST(TextFileErrorTest, AFileNameInAMessageHasItsControlCharactersEscaped)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows file names cannot hold control characters";
+#endif
+    TTempDir dir;
+    const std::string path = dir.File("fw\nerr\t\x01.hex");
+    EXPECT_EQ(MessageOf([&] { TTextFile(path).Reset(); }),
+              "Cannot open file \"" + dir.File("fw\\nerr\\t\\x01.hex") + "\": " + Reason.NoSuchFile);
 }
 
 TEST(TextFileReplaceTest, KeepsPermissionsAndSymbolicLinks)

@@ -1,6 +1,7 @@
 // What the text file does on Windows alone: the system's own sharing, attributes and read-only
 // files, and names that cannot be handed to the wide-character calls.
 #include "runtime/FileSystem.h"
+#include "runtime/OsFile.h"
 #include "runtime/TextFile.h"
 #include "runtime/WindowsText.h"
 
@@ -69,6 +70,48 @@ TEST(WindowsFileTest, ReplacingKeepsTheAttributesOfTheReplacedFile)
     EXPECT_EQ(ReadBytes(path), "new\r\n");
     EXPECT_TRUE(IsHidden(path));
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.s19"});
+}
+
+// Ctrl+C, Ctrl+Break or a closed console end the command line through its console's control
+// handler, which removes the temporary output first: the process then ends with the file still
+// open, and the system removes it with its last handle.
+TEST(WindowsFileTest, TheConsoleHandlerRemovesTheTemporaryOutput)
+{
+    TTempDir dir;
+    const std::string path = dir.File("out.s19");
+    WriteBytes(path, "old\r\n");
+    OsFile::TReplacement output;
+    std::string reason;
+    ASSERT_TRUE(OsFile::BeginReplace(path, true, output, reason)) << reason;
+    ASSERT_TRUE(OsFile::Write(output.Handle, "new\r\n", 5, reason)) << reason;
+    EXPECT_EQ(dir.Entries().size(), 2u) << "the temporary file beside the target";
+
+    OsFile::RemoveTemporaryFiles();
+    CloseHandle(reinterpret_cast<HANDLE>(output.Handle));
+
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.s19"});
+    EXPECT_EQ(ReadBytes(path), "old\r\n");
+}
+
+// The replace call keeps what the replaced file carried besides its content: its alternate data
+// streams among them (where the file system has them).
+TEST(WindowsFileTest, ReplacingKeepsAlternateDataStreams)
+{
+    TTempDir dir;
+    const std::string path = dir.File("out.s19");
+    Write(path, "old");
+    const HANDLE stream = CreateFileW(WidePath(path + ":origin").c_str(), GENERIC_WRITE, 0,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (stream == INVALID_HANDLE_VALUE)
+        GTEST_SKIP() << "the file system has no alternate data streams";
+    DWORD written = 0;
+    WriteFile(stream, "build 7", 7, &written, nullptr);
+    CloseHandle(stream);
+
+    Write(path, "new");
+
+    EXPECT_EQ(ReadBytes(path), "new\r\n");
+    EXPECT_EQ(ReadBytes(path + ":origin"), "build 7");
 }
 
 TEST(WindowsFileTest, AReadOnlyFileFailsAtCreationAndStaysAsItWas)

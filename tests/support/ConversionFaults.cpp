@@ -71,6 +71,7 @@ const TFaultPoint Points[] = {
 const std::pair<TOsCall, const char*> CallNames[] = {
     {TOsCall::Open, "open"}, {TOsCall::Read, "read"},     {TOsCall::Write, "write"},
     {TOsCall::Sync, "sync"}, {TOsCall::Rename, "rename"}, {TOsCall::Close, "close"},
+    {TOsCall::Unnamed, "unnamed"},
 };
 
 constexpr uid_t Nobody = 65534;

@@ -33,8 +33,13 @@ std::string TTempDir::File(const std::string& name) const
 
 std::vector<std::string> TTempDir::Entries() const
 {
+    return EntriesOf(Root);
+}
+
+std::vector<std::string> TTempDir::EntriesOf(const fs::path& folder)
+{
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Root))
+    for (const auto& entry : fs::directory_iterator(folder))
         names.push_back(Utf8Of(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;

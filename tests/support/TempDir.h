@@ -19,6 +19,8 @@ public:
     std::string File(const std::string& name) const;
     // The names of the entries in the folder, sorted.
     std::vector<std::string> Entries() const;
+    // The names of the entries in any folder, sorted.
+    static std::vector<std::string> EntriesOf(const std::filesystem::path& folder);
 
 private:
     std::filesystem::path Root;
