@@ -16,8 +16,10 @@
 namespace {
 
 constexpr const char* Usage =
-    "Usage: ombrelune-cli [-f] [--record-size N] hex2srec INPUT OUTPUT\n"
-    "       ombrelune-cli [-f] [--record-size N] srec2hex INPUT OUTPUT\n"
+    "Usage: ombrelune-cli [-f] [--strict] [--record-size N] [--disable=exec-start-address]\n"
+    "                     hex2srec INPUT OUTPUT\n"
+    "       ombrelune-cli [-f] [--strict] [--record-size N] [--disable=exec-start-address]\n"
+    "                     srec2hex INPUT OUTPUT\n"
     "       ombrelune-cli info [--json] FILE\n"
     "       ombrelune-cli compare A B\n"
     "       ombrelune-cli --help | --version\n"
@@ -45,6 +47,10 @@ constexpr const char* Usage =
     "                         hex2srec, 1 to 255 for srec2hex. Many bootloaders accept no more\n"
     "                         than 16 or 32.\n"
     "                           ombrelune-cli --record-size 16 srec2hex fw.s19 fw.hex\n"
+    "  --disable=exec-start-address\n"
+    "                         write no start address: no S7 termination record, no 05 record\n"
+    "                         (srec_cat's name for them), as Ombrelune wrote before\n"
+    "                           ombrelune-cli --disable=exec-start-address hex2srec fw.hex fw.s19\n"
     "  --json                 info: the same facts as one JSON object\n"
     "                           ombrelune-cli info --json fw.hex\n"
     "  -h, --help             show this help and exit\n"
@@ -63,6 +69,10 @@ constexpr const char* Usage =
     "Exit status: 0 done (compare: the same image), 1 the conversion or info failed (compare:\n"
     "the images differ), 2 a usage error (compare: also a file that cannot be read).\n";
 
+// The one feature --disable names, in srec_cat's words: the start address records, which for
+// S-records are the termination record.
+constexpr std::string_view ExecStartAddress = "exec-start-address";
+
 // Stands for standard input as INPUT and for standard output as OUTPUT.
 constexpr std::string_view StandardStream = "-";
 
@@ -73,6 +83,7 @@ struct TRequest {
     std::vector<std::string> Files;
     bool Force = false;
     std::optional<std::string> RecordSize; // as given
+    std::optional<std::string> Disable;    // the feature named by --disable, as given
     bool Json = false;
     bool Strict = false;
 };
@@ -143,6 +154,11 @@ void CheckOptions(const TRequest& request)
         throw TUsageError{"option '--force' is for hex2srec and srec2hex only"};
     if (!converts && request.RecordSize)
         throw TUsageError{"option '--record-size' is for hex2srec and srec2hex only"};
+    if (!converts && request.Disable)
+        throw TUsageError{"option '--disable' is for hex2srec and srec2hex only"};
+    if (request.Disable && *request.Disable != ExecStartAddress)
+        throw TUsageError{"--disable takes exec-start-address only, not '" + *request.Disable +
+                          "'"};
     if (!converts && request.Strict)
         throw TUsageError{"option '--strict' is for hex2srec and srec2hex only"};
     if (request.Action != TRequest::TAction::Info && request.Json)
@@ -180,6 +196,7 @@ TRequest ParseArguments(const std::vector<std::string>& arguments)
         } else if (argument == "--json") {
             request.Json = true;
         } else if (TakeValueOption("--record-size", arguments, index, request.RecordSize)) {
+        } else if (TakeValueOption("--disable", arguments, index, request.Disable)) {
         } else if (argument == "--strict") {
             request.Strict = true;
         } else if (!firstError) {
@@ -244,6 +261,7 @@ int Convert(const TRequest& request, std::ostream& err)
     options.RecordSize = RecordSizeOf(request);
     options.InputIsStandard = inputPath == StandardStream;
     options.OutputIsStandard = outputPath == StandardStream;
+    options.WriteStartAddress = !request.Disable;
     if (!options.InputIsStandard && !FileExists(inputPath))
         return Fail(err, inputPath + ": no such input file");
     if (!options.OutputIsStandard && !request.Force && FileExists(outputPath))

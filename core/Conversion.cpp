@@ -26,6 +26,8 @@ TConversionResult Convert(const std::string& inputPath, const std::string& outpu
     if (options.OutputIsStandard)
         writer.UseStandardStreams();
     writer.RecordSize = options.RecordSize;
+    writer.StartAddress = reader.StartAddress;
+    writer.WriteStartAddress = options.WriteStartAddress;
     writer.Rewrite();
     const std::int32_t pageCount = reader.PageCount();
     for (std::int32_t index = 0; index < pageCount; ++index)

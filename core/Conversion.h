@@ -37,6 +37,10 @@ struct TConversionOptions {
     bool InputIsStandard = false;
     // Write the process's standard output instead of the output path: nothing is replaced.
     bool OutputIsStandard = false;
+    // Write the input's start address: an S7 termination record, or a 05 record before the
+    // Intel HEX end-of-file record (see the writers' StartAddress). Without it the output holds
+    // the data and, for Intel HEX, the end-of-file record only.
+    bool WriteStartAddress = true;
     // What to do when the reader read lines past.
     TSkippedLinePolicy SkippedLinePolicy = TSkippedLinePolicy::Report;
 };

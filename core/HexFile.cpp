@@ -46,6 +46,16 @@ std::uint32_t BigEndian32(const std::uint8_t* bytes)
            (std::uint32_t{bytes[2]} << 8) | bytes[3];
 }
 
+// The linear address a start record of four data bytes gives: a 03 record holds a segment and an
+// offset, which give segment * 16 + offset, as the processor and objcopy take them.
+std::uint32_t LinearStartAddress(const THexRec& record)
+{
+    if (record.RecType == StartSegmentAddressRecord)
+        return (record.Data[0] * 256u + record.Data[1]) * 16 + record.Data[2] * 256u +
+               record.Data[3];
+    return BigEndian32(record.Data);
+}
+
 // Writes the record's line at out, which has room for THexFile::MaxLineLength characters;
 // answers the end of the line.
 char* FormatLineAt(const THexRec& record, char* out)
@@ -107,6 +117,8 @@ std::int32_t THexRec::GetLengthField() const
         return Count;
     case ExtendedLinearAddressRecord:
         return 2;
+    case StartLinearAddressRecord:
+        return 4;
     default:
         return 0;
     }
@@ -149,6 +161,7 @@ void THexFile::Load()
     THexRec record;
     RecordCounts = {};
     StartRecords.clear();
+    StartAddress.reset();
     while (!File.Eof()) {
         const std::string_view line = File.ReadLn();
         if (!record.Parse(line)) {
@@ -165,6 +178,7 @@ void THexFile::Load()
             assembler.ChangeExtension(AddressExtension(record.RecType, record.Data));
         } else if (IsStartRecord(record)) {
             StartRecords.push_back({record.RecType, BigEndian32(record.Data)});
+            StartAddress = LinearStartAddress(record);
         } else if (!IsStartAddressRecord(record.RecType)) {
             NoteSkipped(line);
         }
@@ -217,7 +231,15 @@ void THexFile::Close()
         return;
     if (Mode == 2) {
         THexRec record;
+        if (WriteStartAddress && StartAddress.value_or(0) != 0) {
+            record.RecType = StartLinearAddressRecord;
+            record.Count = 4;
+            for (int k = 0; k < 4; ++k)
+                record.Data[k] = static_cast<std::uint8_t>(*StartAddress >> (24 - 8 * k));
+            WriteRecord(record);
+        }
         record.RecType = EndOfFileRecord;
+        record.Count = 0;
         WriteRecord(record);
     }
     File.Close();

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr std::int32_t S3DataRecord = 3;
+constexpr std::int32_t S7TerminationRecord = 7;
 
 // Type digit: "0" to "9" as a decimal number, anything else 0.
 std::int32_t TypeDigit(char c)
@@ -191,6 +192,7 @@ void TS3File::LoadRecords()
     TSRec record;
     RecordCounts = {};
     StartRecords.clear();
+    StartAddress.reset();
     while (!File.Eof()) {
         const std::string_view line = File.ReadLn();
         if (!record.Parse(line)) {
@@ -201,12 +203,14 @@ void TS3File::LoadRecords()
             continue;
         }
         ++RecordCounts[static_cast<std::size_t>(record.RecType)];
-        if (IsDataRecord(record.RecType))
+        if (IsDataRecord(record.RecType)) {
             assembler.Feed(record.Address, record.Count, record.Data);
-        else if (IsStartRecord(record.RecType))
+        } else if (IsStartRecord(record.RecType)) {
             StartRecords.push_back({record.RecType, record.Address});
-        else if (record.RecType == UnknownRecordType)
+            StartAddress = record.Address;
+        } else if (record.RecType == UnknownRecordType) {
             NoteSkipped(line);
+        }
     }
     assembler.Finish();
 }
@@ -243,6 +247,13 @@ void TS3File::Close()
 {
     if (Mode == 0)
         return;
+    if (Mode == 2 && WriteStartAddress) {
+        TSRec record;
+        record.RecType = S7TerminationRecord;
+        record.Address = StartAddress.value_or(0);
+        record.Count = 0;
+        File.EndLn(record.FormatLineAt(File.LineSpace(TSRec::MaxLineLength)));
+    }
     File.Close();
     Mode = 0;
 }

@@ -433,8 +433,8 @@ TEST_F(MainWindowTest, AnInputWithoutDataRecordsStillGivesAnOutputAndDone)
         std::string Output;
     };
     const TRow rows[] = {
-        {1, "", ""},
-        {1, ":020000040800F2\r\n:0400000508000000EF\r\n:00000001FF\r\n", ""},
+        {1, "", "S70500000000FA\r\n"},
+        {1, ":020000040800F2\r\n:0400000508000000EF\r\n:00000001FF\r\n", "S70508000000F2\r\n"},
         {2, "", ":00000001FF\r\n"},
         {2, "S00600004844521B\r\nS9030000FC\r\n", ":00000001FF\r\n"},
     };
@@ -480,9 +480,10 @@ TEST_F(MainWindowTest, ANoticeWithLinesReadPastStillStartsWithDone)
     };
     const TRow rows[] = {
         {1, "\xEF\xBB\xBF:020000040001F9\r\n:01000000AB54\r\n:01000100CD31\r\n:00000001FF\r\n",
-         "S30700010000ABCD7F\r\n", "Done"},
+         "S30700010000ABCD7F\r\nS70500000000FA\r\n", "Done"},
         {1, ":020000021000EC\r\n:01000000AB54\r\n\xEF\xBB\xBF:01000100CD31\r\n:00000001FF\r\n",
-         "S30600010000AB4D\r\n", "Done\n\n1 line of \"{in}\" was read past:\nline 3: not a record"},
+         "S30600010000AB4D\r\nS70500000000FA\r\n",
+         "Done\n\n1 line of \"{in}\" was read past:\nline 3: not a record"},
         {2,
          "S00600004844521B\r\nS30800001000010203E2\r\n\r\nS30800001000010203E1\r\n"
          "S4030000FC\r\nS9030000FC\r\n",

@@ -73,6 +73,12 @@ TEST(CommandLineTest, RefusesBadUsageWithStatusTwoAndOneLine)
          "'ombrelune-cli --help')\n"},
         {{"hex2srec", "a", "b", "--record-size"},
          "ombrelune-cli: option '--record-size' needs a value (see 'ombrelune-cli --help')\n"},
+        {{"--disable=footer", "hex2srec", "a", "b"},
+         "ombrelune-cli: --disable takes exec-start-address only, not 'footer' (see "
+         "'ombrelune-cli --help')\n"},
+        {{"compare", "--disable=exec-start-address", "a", "b"},
+         "ombrelune-cli: option '--disable' is for hex2srec and srec2hex only (see "
+         "'ombrelune-cli --help')\n"},
     };
     TTempDir dir;
     for (const auto& row : cases) {
@@ -96,7 +102,8 @@ TEST(CommandLineTest, HelpAndVersionGoToStandardOutput)
         const std::vector<std::string> lines = Lines(run.Out);
         for (const std::string entry :
              {"hex2srec INPUT OUTPUT", "srec2hex INPUT OUTPUT", "info FILE", "compare A B",
-              "-f, --force", "--record-size N", "--json", "-h, --help", "--version", "-- ", "- "}) {
+              "-f, --force", "--record-size N", "--disable=exec-start-address", "--json",
+              "-h, --help", "--version", "-- ", "- "}) {
             SCOPED_TRACE(entry);
             auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& text) {
                 return text.starts_with("  " + entry);
@@ -375,6 +382,33 @@ TEST(CommandLineRecordSizeTest, WritesRecordsOfTheSizeAsked)
         EXPECT_EQ(run.ExitCode, 0) << run.Err;
         EXPECT_EQ(ReadBytes(dir.File("cli")), ReadBytes(dir.File("expected")));
     }
+}
+
+// Without start addresses the outputs are the bytes written before S7 and 05 records were: only
+// the S7 line and the 05 line of sample.hex's round trip go.
+TEST(CommandLineTest, DisablingTheStartAddressWritesNoTerminationOrStartRecord)
+{
+    TTempDir dir;
+    for (const std::vector<std::string>& option :
+         {std::vector<std::string>{"--disable=exec-start-address"},
+          std::vector<std::string>{"--disable", "exec-start-address"}}) {
+        std::vector<std::string> arguments = option;
+        arguments.insert(arguments.end(),
+                         {"-f", "hex2srec", FixturePath("sample.hex"), dir.File("fw.s19")});
+        const TRun run = RunCli(dir, arguments);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        std::string expected = ReadFixture("sample.hex.s19");
+        expected.erase(expected.find("S70508000000F2\r\n"));
+        EXPECT_EQ(ReadBytes(dir.File("fw.s19")), expected);
+    }
+    RunCli(dir, {"srec2hex", FixturePath("sample.hex.s19"), dir.File("with.hex")});
+    EXPECT_NE(ReadBytes(dir.File("with.hex")).find(":0400000508000000EF\r\n:00000001FF\r\n"),
+              std::string::npos);
+    RunCli(dir, {"--disable=exec-start-address", "srec2hex", FixturePath("sample.hex.s19"),
+                 dir.File("without.hex")});
+    std::string without = ReadBytes(dir.File("with.hex"));
+    without.erase(without.find(":0400000508000000EF\r\n"), 21);
+    EXPECT_EQ(ReadBytes(dir.File("without.hex")), without);
 }
 
 // "-" reads standard input and writes standard output, byte for byte what files get.

@@ -48,7 +48,7 @@ struct TSkippedLineCase {
 const TSkippedLineCase SkippedLineCases[] = {
     {TDirection::HexToSRec,
      ":020000021000EC\r\n:0100000220DD\r\n:01000000AB54\r\nstray\r\n",
-     "S30600010000AB4D\r\n",
+     "S30600010000AB4D\r\nS70500000000FA\r\n",
      {2, "extended address record with fewer than two data bytes"}},
     {TDirection::SRecToHex,
      "S30800001000010203E1\r\nS30800001000010203E2\r\n\r\nS4030000FC\r\n",
@@ -98,6 +98,69 @@ TEST(ConversionTest, RefusingLinesReadPastConvertsAFileWithoutThem)
     EXPECT_EQ(result.Outcome, TConversionResult::TOutcome::Done);
     EXPECT_TRUE(result.SkippedLines.Empty());
     EXPECT_EQ(ReadBytes(dir.File("out")), ReadFixture("sample.srec.hex"));
+}
+
+// The last start address record of the input, in whichever form it comes, ends the output: an
+// S7 record, or a 05 record before the end-of-file record unless it is 0, as objcopy writes them.
+struct TStartAddressCase {
+    const char* Name;
+    TDirection Direction;
+    std::string Input;
+    std::string Output;
+};
+
+const TStartAddressCase StartAddressCases[] = {
+    {"05 into S7; the last start record wins", TDirection::HexToSRec,
+     ":02010000AABB98\r\n:040000031000FFD01A\r\n:0400000508000131BD\r\n:00000001FF\r\n",
+     "S30700000100AABB92\r\nS70508000131C0\r\n"},
+    {"03 as segment times 16 plus offset", TDirection::HexToSRec,
+     ":02010000AABB98\r\n:040000031000FFD01A\r\n:00000001FF\r\n",
+     "S30700000100AABB92\r\nS7050001FFD02A\r\n"},
+    {"no start record: S7 of 0", TDirection::HexToSRec, ":02010000AABB98\r\n:00000001FF\r\n",
+     "S30700000100AABB92\r\nS70500000000FA\r\n"},
+    {"S9 into 05", TDirection::SRecToHex, "S1050100AABB94\r\nS9031234B6\r\n",
+     ":020000040000FA\r\n:02010000AABB98\r\n:0400000500001234B1\r\n:00000001FF\r\n"},
+    {"S8 into 05", TDirection::SRecToHex, "S1050100AABB94\r\nS8041234565F\r\n",
+     ":020000040000FA\r\n:02010000AABB98\r\n:04000005001234565B\r\n:00000001FF\r\n"},
+    {"a start address of 0 gives no 05", TDirection::SRecToHex,
+     "S1050100AABB94\r\nS70500000000FA\r\n",
+     ":020000040000FA\r\n:02010000AABB98\r\n:00000001FF\r\n"},
+};
+
+TEST(ConversionTest, TheStartAddressIsCarriedBothWays)
+{
+    for (const auto& row : StartAddressCases) {
+        SCOPED_TRACE(row.Name);
+        TTempDir dir;
+        WriteBytes(dir.File("in"), row.Input);
+        ASSERT_TRUE(ConvertFile(row.Direction, dir.File("in"), dir.File("out")));
+        EXPECT_EQ(ReadBytes(dir.File("out")), row.Output);
+    }
+}
+
+// Without start addresses an output holds what it held before they were written: no S7 record,
+// no 05 record, and the Intel HEX end-of-file record.
+TEST(ConversionTest, WithoutStartAddressesNoTerminationOrStartRecordIsWritten)
+{
+    TConversionOptions options;
+    options.WriteStartAddress = false;
+    const struct {
+        TDirection Direction;
+        std::string Input;
+        std::string Output;
+    } cases[] = {
+        {TDirection::HexToSRec, ":02010000AABB98\r\n:0400000508000131BD\r\n:00000001FF\r\n",
+         "S30700000100AABB92\r\n"},
+        {TDirection::SRecToHex, "S1050100AABB94\r\nS9031234B6\r\n",
+         ":020000040000FA\r\n:02010000AABB98\r\n:00000001FF\r\n"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Input);
+        TTempDir dir;
+        WriteBytes(dir.File("in"), row.Input);
+        ASSERT_TRUE(ConvertFile(row.Direction, dir.File("in"), dir.File("out"), options));
+        EXPECT_EQ(ReadBytes(dir.File("out")), row.Output);
+    }
 }
 
 TEST(ConversionTest, AMissingInputWritesNothing)
