@@ -153,6 +153,11 @@ void TfmMain::Convert(int tag)
                    MB_OK | MB_ICONERROR);
         return;
     }
+    if (result.Outcome == TConversionResult::TOutcome::NoRecords) {
+        MessageBox(this, NoRecordMessage(tag, inputPath, result.HoldsOtherFormat), ProgramName,
+                   MB_OK | MB_ICONERROR);
+        return;
+    }
     ShowMessage(DoneNotice(inputPath, result.SkippedLines));
 }
 
@@ -162,6 +167,17 @@ std::string MakeOutputName(const std::string& path, const std::string& extension
     if (fullStop == std::string::npos)
         return extension;
     return path.substr(0, fullStop + 1) + extension;
+}
+
+std::string NoRecordMessage(int tag, const std::string& inputPath, bool holdsOther)
+{
+    std::string text = (tag == 1 ? "No Intel HEX record could be read from \""
+                                 : "No S-record could be read from \"") +
+                       inputPath + "\".";
+    if (holdsOther)
+        text += tag == 1 ? "\nIt holds S-records: convert it in the lower panel."
+                         : "\nIt holds Intel HEX records: convert it in the upper panel.";
+    return text;
 }
 
 std::string DoneNotice(const std::string& inputPath, const TSkippedLines& skipped)

@@ -71,6 +71,12 @@ extern TfmMain* fmMain;
 // included, followed by extension; extension alone when path has no full stop.
 std::string MakeOutputName(const std::string& path, const std::string& extension);
 
+// The error of a conversion that read not one record of its panel's format from a file of text:
+// "No Intel HEX record could be read from "fw.s19"." (tag 1) or "No S-record could be read from
+// ..." (tag 2), and, when the file holds records of the other panel's format, a second line that
+// sends the user there.
+std::string NoRecordMessage(int tag, const std::string& inputPath, bool holdsOther);
+
 // The most lines read past that the notice names one by one.
 inline constexpr std::size_t NoticeSkippedLines = 5;
 

@@ -249,6 +249,19 @@ std::int32_t RecordSizeOf(const TRequest& request)
     return size;
 }
 
+// "fw.s19: no Intel HEX record could be read: it holds S-records (use srec2hex)": the input of a
+// conversion that found no record of its format, and the command for it when it holds the other.
+std::string NoRecordError(TDirection direction, const std::string& inputName, bool holdsOther)
+{
+    const bool readsHex = direction == TDirection::HexToSRec;
+    std::string message =
+        inputName + (readsHex ? ": no Intel HEX record could be read" : ": no S-record could be read");
+    if (holdsOther)
+        message += readsHex ? ": it holds S-records (use srec2hex)"
+                            : ": it holds Intel HEX records (use hex2srec)";
+    return message;
+}
+
 // The checks of the window's conversion, in its order: the input must exist; an existing output
 // is replaced only when forced (there is no one to ask); then the one conversion sequence, which
 // loads the whole input before it starts the output and replaces the output only at the end.
@@ -283,6 +296,8 @@ int Convert(const TRequest& request, std::ostream& err)
         return Fail(err, inputPath + ": no such input file");
     case TConversionResult::TOutcome::Refused:
         return Fail(err, DescribeSkippedLine(inputName, result.SkippedLines.KeptLines().front()));
+    case TConversionResult::TOutcome::NoRecords:
+        return Fail(err, NoRecordError(request.Direction, inputName, result.HoldsOtherFormat));
     case TConversionResult::TOutcome::Done:
         break;
     }

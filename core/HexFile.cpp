@@ -160,6 +160,8 @@ void THexFile::Load()
     SkippedLines.Clear();
     THexRec record;
     RecordCounts = {};
+    RecordLines = 0;
+    OtherFormatLines = 0;
     StartRecords.clear();
     StartAddress.reset();
     while (!File.Eof()) {
@@ -170,6 +172,7 @@ void THexFile::Load()
             continue;
         }
         ++RecordCounts[static_cast<std::size_t>(record.RecType)];
+        ++RecordLines;
         if (record.RecType == DataRecord) {
             assembler.Feed(record.Address, record.Count, record.Data);
         } else if (record.RecType == EndOfFileRecord) {
@@ -180,6 +183,7 @@ void THexFile::Load()
             StartRecords.push_back({record.RecType, BigEndian32(record.Data)});
             StartAddress = LinearStartAddress(record);
         } else if (!IsStartAddressRecord(record.RecType)) {
+            --RecordLines;
             NoteSkipped(line);
         }
     }
@@ -188,6 +192,8 @@ void THexFile::Load()
 
 void THexFile::NoteSkipped(std::string_view line)
 {
+    if (IsOtherFormatLine && IsOtherFormatLine(line))
+        ++OtherFormatLines;
     SkippedLines.Add(File.LineNumber(), [line] { return HexLineSkipReason(line); });
 }
 
@@ -290,4 +296,10 @@ std::string HexLineSkipReason(std::string_view line)
         return count >= 2 ? std::string()
                           : "extended address record with fewer than two data bytes";
     return SkipReason::UnknownType(IntToHex(static_cast<std::uint32_t>(recType), 2));
+}
+
+bool IsHexRecordLine(std::string_view line)
+{
+    THexRec record;
+    return record.Parse(line);
 }

@@ -81,6 +81,13 @@ public:
     TRecordCounts RecordCounts{};
     std::vector<TStartRecord> StartRecords;
     TSkippedLines SkippedLines;
+    // How many lines of the last load were records the load uses: data, end-of-file, address and
+    // start address records. None in a file that holds lines means the file is not Intel HEX.
+    std::int64_t RecordLines = 0;
+    // When set before Open, the load counts in OtherFormatLines the lines it read past that this
+    // test finds to be records of another format: a file given to the wrong reader.
+    bool (*IsOtherFormatLine)(std::string_view line) = nullptr;
+    std::int64_t OtherFormatLines = 0;
     // Where execution starts. A load sets it from the last start address record: a 05 record's
     // address, or a 03 record's segment times 16 plus its offset, as objcopy and srec_cat read it;
     // none when there is no such record. A writer writes it as a 05 record before the end-of-file
@@ -103,3 +110,6 @@ private:
 // records), a start address record, or a blank line (blanks and tabs only). A plain function of
 // the line, so that the line's fate can be told apart from any load.
 std::string HexLineSkipReason(std::string_view line);
+
+// True for a line that is a valid Intel HEX record of any type.
+bool IsHexRecordLine(std::string_view line);

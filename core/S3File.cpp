@@ -191,18 +191,24 @@ void TS3File::LoadRecords()
     SkippedLines.Clear();
     TSRec record;
     RecordCounts = {};
+    RecordLines = 0;
+    OtherFormatLines = 0;
     StartRecords.clear();
     StartAddress.reset();
     while (!File.Eof()) {
         const std::string_view line = File.ReadLn();
         if (!record.Parse(line)) {
-            if (IsHeaderRecord(line))
+            if (IsHeaderRecord(line)) {
                 ++RecordCounts[0];
-            else if (!IsBlankLine(line) && !IsHeaderLine(line))
+                ++RecordLines;
+            } else if (!IsBlankLine(line) && !IsHeaderLine(line)) {
                 NoteSkipped(line);
+            }
             continue;
         }
         ++RecordCounts[static_cast<std::size_t>(record.RecType)];
+        if (record.RecType != UnknownRecordType)
+            ++RecordLines;
         if (IsDataRecord(record.RecType)) {
             assembler.Feed(record.Address, record.Count, record.Data);
         } else if (IsStartRecord(record.RecType)) {
@@ -217,6 +223,8 @@ void TS3File::LoadRecords()
 
 void TS3File::NoteSkipped(std::string_view line)
 {
+    if (IsOtherFormatLine && IsOtherFormatLine(line))
+        ++OtherFormatLines;
     SkippedLines.Add(File.LineNumber(), [line] { return SRecLineSkipReason(line); });
 }
 
@@ -299,4 +307,14 @@ std::string SRecLineSkipReason(std::string_view line)
     if (recType == UnknownRecordType)
         return SkipReason::UnknownType(line.substr(0, 2));
     return {};
+}
+
+bool IsSRecordLine(std::string_view line)
+{
+    TSRec record;
+    try {
+        return record.Parse(line) ? record.RecType != UnknownRecordType : IsHeaderRecord(line);
+    } catch (const EConvertError&) {
+        return true;
+    }
 }

@@ -75,6 +75,13 @@ public:
     TRecordCounts RecordCounts{};
     std::vector<TStartRecord> StartRecords;
     TSkippedLines SkippedLines;
+    // How many lines of the last load were records the load knows: header, data, count and
+    // termination records. None in a file that holds lines means the file is not S-records.
+    std::int64_t RecordLines = 0;
+    // When set before Open, the load counts in OtherFormatLines the lines it read past that this
+    // test finds to be records of another format: a file given to the wrong reader.
+    bool (*IsOtherFormatLine)(std::string_view line) = nullptr;
+    std::int64_t OtherFormatLines = 0;
     // Where execution starts: a load sets it from the address of the last S7, S8 or S9 record, none
     // when there is no such record. A writer puts it in its S7 record. Without WriteStartAddress
     // the writer writes no S7 record at all, as before it wrote any.
@@ -100,3 +107,7 @@ private:
 // the load with a conversion error. A plain function of the line, so that the line's fate can be
 // told apart from any load.
 std::string SRecLineSkipReason(std::string_view line);
+
+// True for a line that is an S-record of a known type, a header record included: a valid record,
+// or one whose count leaves no room for its checksum, which is an S-record all the same.
+bool IsSRecordLine(std::string_view line);

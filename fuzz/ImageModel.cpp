@@ -72,6 +72,8 @@ THexModel ModelHexLoad(std::string_view bytes)
               "a reason is given exactly for a line read past");
         if (readPast)
             model.SkippedLines.push_back(lineNumber);
+        else if (!IsBlankLine(line))
+            ++model.RecordLines;
         if (ended)
             break;
     }
@@ -91,10 +93,14 @@ TSRecModel ModelSRecLoad(std::string_view bytes)
                 const bool header =
                     line.size() >= 2 && (line[0] == 'S' || line[0] == 's') && line[1] == '0';
                 readPast = !IsBlankLine(line) && !header;
+                if (header && IsSRecordLine(line))
+                    ++model.RecordLines;
             } else if (record.RecType >= 1 && record.RecType <= 3) {
                 AppendRecordBytes(model.Image, record.Address, record);
+                ++model.RecordLines;
             } else {
                 readPast = record.RecType == 4;
+                model.RecordLines += readPast ? 0 : 1;
             }
         } catch (const EConvertError&) {
             model.ErrorLine = lineNumber;

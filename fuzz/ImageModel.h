@@ -27,6 +27,8 @@ struct THexModel {
     // The 1-based numbers of the lines read past: neither blank nor a record the load uses (data,
     // end of file, address records of two data bytes, start addresses).
     std::vector<std::int64_t> SkippedLines;
+    // How many lines are records the load uses.
+    std::int64_t RecordLines = 0;
 };
 THexModel ModelHexLoad(std::string_view bytes);
 
@@ -35,10 +37,18 @@ struct TSRecModel {
     std::int64_t ErrorLine = 0; // the 1-based line that raises the conversion error; 0 for none
     // The lines read past: neither blank, nor a header line, nor a record of a known type.
     std::vector<std::int64_t> SkippedLines;
+    // How many lines are records of a known type, a well-formed header included.
+    std::int64_t RecordLines = 0;
 };
 // The S-record load stops at the first line that raises the conversion error; Image and
 // SkippedLines hold what the lines before it give.
 TSRecModel ModelSRecLoad(std::string_view bytes);
+
+// Whether a conversion of a file with this model refuses it: lines read past, and not one record.
+template <typename TModel> bool HoldsNoRecord(const TModel& model)
+{
+    return model.RecordLines == 0 && !model.SkippedLines.empty();
+}
 
 // Checks a load's report against the lines the model reads past: the count, the kept lines' numbers
 // (the first ones, in file order), and a reason for each of them that is the one the line's

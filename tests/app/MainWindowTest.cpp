@@ -451,6 +451,49 @@ TEST_F(MainWindowTest, AnInputWithoutDataRecordsStillGivesAnOutputAndDone)
     }
 }
 
+// A file of which not one record of the panel's format could be read gets an error box naming it,
+// which sends the user to the other panel when the file holds that panel's records; the old
+// output stays as it was.
+TEST_F(MainWindowTest, AFileWithoutOneRecordOfThePanelsFormatIsAnErrorAndKeepsTheOutput)
+{
+    struct TRow {
+        int Tag;
+        std::string Input;
+        std::string Message;
+    };
+    const TRow rows[] = {
+        {1, "S1050100AABB94\r\nS9030000FC\r\n",
+         "No Intel HEX record could be read from \"{in}\".\n"
+         "It holds S-records: convert it in the lower panel."},
+        {2, ":02010000AABB98\r\n:00000001FF\r\n",
+         "No S-record could be read from \"{in}\".\n"
+         "It holds Intel HEX records: convert it in the upper panel."},
+        {2, "S1070100AABB94\r\n", "No S-record could be read from \"{in}\"."},
+        {1,
+         std::string("\x7F"
+                     "ELF\0\xFF\n",
+                     7),
+         "No Intel HEX record could be read from \"{in}\"."},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Message);
+        const std::string input = Dir.File("in");
+        WriteBytes(input, row.Input);
+        WriteBytes(Dir.File("out"), "keep me\r\n");
+        Fill(row.Tag, input, Dir.File("out"));
+        Script.Calls.clear();
+        Script.AnswerMessageBox(IDYES);
+        Script.AnswerMessageBox(IDOK);
+        Panel(row.Tag).Convert->Click();
+        std::string message = row.Message;
+        message.replace(message.find("{in}"), 4, input);
+        EXPECT_EQ(Script.Calls,
+                  (std::vector<TDialogCall>{Question(Dir.File("out")), ErrorBox(message)}));
+        EXPECT_EQ(ReadBytes(Dir.File("out")), "keep me\r\n");
+        EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"in", "out"}));
+    }
+}
+
 TEST(DoneNoticeTest, SaysDoneThenWhichLinesOfWhichFileWereReadPast)
 {
     TSkippedLines none;

@@ -384,6 +384,41 @@ TEST(CommandLineRecordSizeTest, WritesRecordsOfTheSizeAsked)
     }
 }
 
+// Not one record of the command's input format: an error that names the file and, when it holds
+// the other format, the command for it; the old output stays. Blank lines alone still convert.
+TEST(CommandLineTest, AFileWithoutOneRecordOfItsFormatFailsAndKeepsTheOutput)
+{
+    const struct {
+        const char* Command;
+        std::string Input;
+        std::string Error;
+    } cases[] = {
+        {"hex2srec", "S1050100AABB94\r\n",
+         ": no Intel HEX record could be read: it holds S-records (use srec2hex)\n"},
+        {"srec2hex", ":02010000AABB98\r\n",
+         ": no S-record could be read: it holds Intel HEX records (use hex2srec)\n"},
+        {"srec2hex", "S1070100AABB94\r\n", ": no S-record could be read\n"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Input);
+        TTempDir dir;
+        WriteBytes(dir.File("in"), row.Input);
+        WriteBytes(dir.File("out"), "keep me\r\n");
+        const TRun run = RunCli(dir, {"-f", row.Command, dir.File("in"), dir.File("out")});
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err, "ombrelune-cli: " + dir.File("in") + row.Error);
+        EXPECT_EQ(ReadBytes(dir.File("out")), "keep me\r\n");
+        const TRun piped = RunCli(dir, {row.Command, "-", "-"}, {.Input = dir.File("in")});
+        EXPECT_EQ(piped.ExitCode, 1);
+        EXPECT_EQ(piped.Err, "ombrelune-cli: standard input" + row.Error);
+        EXPECT_EQ(piped.Out, "");
+    }
+    TTempDir dir;
+    WriteBytes(dir.File("blank"), "\r\n\r\n");
+    EXPECT_EQ(RunCli(dir, {"hex2srec", dir.File("blank"), dir.File("out")}).ExitCode, 0);
+    EXPECT_EQ(ReadBytes(dir.File("out")), "S70500000000FA\r\n");
+}
+
 // Without start addresses the outputs are the bytes written before S7 and 05 records were: only
 // the S7 line and the 05 line of sample.hex's round trip go.
 TEST(CommandLineTest, DisablingTheStartAddressWritesNoTerminationOrStartRecord)

@@ -163,6 +163,73 @@ TEST(ConversionTest, WithoutStartAddressesNoTerminationOrStartRecordIsWritten)
     }
 }
 
+// A file of lines from which not one record of the reader's format could be read is refused,
+// and an existing output kept: a file given to the wrong direction, S-records whose every count
+// is wrong (as31 writes such files), a binary file.
+struct TNoRecordCase {
+    const char* Name;
+    TDirection Direction;
+    std::string Input;
+    bool HoldsOtherFormat;
+};
+
+const TNoRecordCase NoRecordCases[] = {
+    {"S-records given to the Intel HEX reader", TDirection::HexToSRec,
+     "S00600004844521B\r\nS1050100AABB94\r\nS9030000FC\r\n", true},
+    {"Intel HEX given to the S-record reader", TDirection::SRecToHex,
+     ":02010000AABB98\r\n:00000001FF\r\n", true},
+    {"every count wrong", TDirection::SRecToHex, "S1070100AABB94\r\nS1060102CCDD8D\r\n", false},
+    {"a binary file", TDirection::HexToSRec,
+     std::string("\x7F"
+                 "ELF\x02\x01\x01\0\0\0\n\xFF",
+                 13),
+     false},
+};
+
+TEST(ConversionTest, AFileWithoutOneRecordOfItsFormatIsRefusedAndTheOutputKept)
+{
+    for (const auto& row : NoRecordCases) {
+        SCOPED_TRACE(row.Name);
+        TTempDir dir;
+        WriteBytes(dir.File("in"), row.Input);
+        WriteBytes(dir.File("old"), "keep me\r\n");
+        for (const char* output : {"new", "old"}) {
+            const TConversionResult result =
+                RunConversion(row.Direction, dir.File("in"), dir.File(output));
+            EXPECT_EQ(result.Outcome, TConversionResult::TOutcome::NoRecords);
+            EXPECT_EQ(result.HoldsOtherFormat, row.HoldsOtherFormat);
+            EXPECT_FALSE(result.SkippedLines.Empty());
+        }
+        EXPECT_EQ(ReadBytes(dir.File("old")), "keep me\r\n");
+        EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in", "old"}));
+    }
+}
+
+// A file with no line that is not blank, or one whose only records hold no data, is no file of
+// the other kind: it converts to an output without data.
+TEST(ConversionTest, AFileOfNoLinesOrOnlyAnEndRecordStillConverts)
+{
+    const struct {
+        TDirection Direction;
+        std::string Input;
+        std::string Output;
+    } cases[] = {
+        {TDirection::HexToSRec, "", "S70500000000FA\r\n"},
+        {TDirection::HexToSRec, "\r\n \t\r\n", "S70500000000FA\r\n"},
+        {TDirection::HexToSRec, ":00000001FF\r\n", "S70500000000FA\r\n"},
+        {TDirection::SRecToHex, "\n\n", ":00000001FF\r\n"},
+        {TDirection::SRecToHex, "S00600004844521B\r\n", ":00000001FF\r\n"},
+        {TDirection::SRecToHex, "S9030000FC\r\n", ":00000001FF\r\n"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Input);
+        TTempDir dir;
+        WriteBytes(dir.File("in"), row.Input);
+        ASSERT_TRUE(ConvertFile(row.Direction, dir.File("in"), dir.File("out")));
+        EXPECT_EQ(ReadBytes(dir.File("out")), row.Output);
+    }
+}
+
 TEST(ConversionTest, AMissingInputWritesNothing)
 {
     TTempDir dir;

@@ -53,8 +53,11 @@ TEST(HostileInputTest, ALineOf100MiBWithoutALineEndIsReadWhole)
     EXPECT_EQ(LoadFile<THexFile>(path), (std::vector<TPageContent>{{0, Bytes({1, 2, 3, 4})}}));
     EXPECT_EQ(LoadFile<TS3File>(path), std::vector<TPageContent>{});
 
-    ASSERT_TRUE(ConvertFile(TDirection::SRecToHex, path, dir.File("out.hex")));
-    EXPECT_EQ(ReadBytes(dir.File("out.hex")), ":00000001FF\r\n");
+    const TConversionResult result =
+        RunConversion(TDirection::SRecToHex, path, dir.File("out.hex"));
+    EXPECT_EQ(result.Outcome, TConversionResult::TOutcome::NoRecords);
+    EXPECT_TRUE(result.HoldsOtherFormat);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"huge.txt"});
 }
 
 TEST(HostileInputTest, LinesWithNulAndEightBitCharactersAreSkippedAndReadingGoesOn)
