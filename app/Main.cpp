@@ -185,12 +185,16 @@ std::string DoneNotice(const std::string& inputPath, const TSkippedLines& skippe
     if (skipped.Empty())
         return "Done";
     const std::int64_t count = skipped.Count();
-    std::string text = "Done\n\n" + std::to_string(count) + (count == 1 ? " line" : " lines") +
-                       " of \"" + inputPath + (count == 1 ? "\" was" : "\" were") + " read past:";
+    std::string text = "Done\n\n" + std::to_string(count) +
+                       (count == 1 ? " warning" : " warnings") + " about \"" + inputPath + "\":";
     const auto& kept = skipped.KeptLines();
     const std::size_t shown = std::min(kept.size(), NoticeSkippedLines);
-    for (std::size_t k = 0; k < shown; ++k)
-        text += "\nline " + std::to_string(kept[k].Line) + ": " + kept[k].Reason;
+    for (std::size_t k = 0; k < shown; ++k) {
+        text += '\n';
+        if (kept[k].Line > 0)
+            text += "line " + std::to_string(kept[k].Line) + ": ";
+        text += kept[k].Reason;
+    }
     const std::int64_t more = count - static_cast<std::int64_t>(shown);
     if (more > 0)
         text += "\nand " + std::to_string(more) + " more.";

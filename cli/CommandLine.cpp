@@ -351,7 +351,10 @@ int Fail(std::ostream& err, const std::string& message, int exitCode)
 
 std::string DescribeSkippedLine(const std::string& inputPath, const TSkippedLine& skipped)
 {
-    return inputPath + ":" + std::to_string(skipped.Line) + ": line read past: " + skipped.Reason;
+    if (skipped.Line == 0)
+        return inputPath + ": " + skipped.Reason;
+    return inputPath + ":" + std::to_string(skipped.Line) +
+           (skipped.ReadPast ? ": line read past: " : ": ") + skipped.Reason;
 }
 
 void WriteSkippedLineWarnings(std::ostream& err, const std::string& inputPath,

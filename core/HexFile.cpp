@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -38,6 +39,24 @@ std::uint32_t AddressExtension(std::int32_t recType, const std::uint8_t* data)
 bool IsStartRecord(const THexRec& record)
 {
     return IsStartAddressRecord(record.RecType) && record.Count == 4;
+}
+
+// The records a load takes: data, end of file, address records of two data bytes or more, and
+// start address records (those of four data bytes give the start address; the others are read
+// past without a word).
+bool IsUsedRecord(const THexRec& record)
+{
+    if (IsAddressRecord(record.RecType))
+        return record.Count >= 2;
+    return record.RecType == DataRecord || record.RecType == EndOfFileRecord ||
+           IsStartAddressRecord(record.RecType);
+}
+
+// The records a micro:bit universal hex adds: block start and end, padding, and the data of the
+// images for other boards.
+bool IsUniversalHexRecord(std::int32_t recType)
+{
+    return recType >= 0x0A && recType <= 0x0D;
 }
 
 std::uint32_t BigEndian32(const std::uint8_t* bytes)
@@ -153,6 +172,12 @@ bool THexFile::Open()
 
 // Address records of fewer than two data bytes are passed over like a rejected line: their
 // extension would come from bytes an earlier line left in the record.
+//
+// Besides the lines read past, the load reports what would otherwise go unseen: characters after
+// a record's checksum (a record whose count byte was damaged can still sum right), the lines after
+// the end-of-file record (files joined with cat), and a missing end-of-file record (a file cut
+// short). The records of a micro:bit universal hex (types 0A to 0D) make one report, not one for
+// each line.
 void THexFile::Load()
 {
     TPageAssembler assembler(Pages, PageSize);
@@ -164,7 +189,9 @@ void THexFile::Load()
     OtherFormatLines = 0;
     StartRecords.clear();
     StartAddress.reset();
-    while (!File.Eof()) {
+    bool universalHexNoted = false;
+    bool ended = false;
+    while (!ended && !File.Eof()) {
         const std::string_view line = File.ReadLn();
         if (!record.Parse(line)) {
             if (!IsBlankLine(line))
@@ -172,22 +199,50 @@ void THexFile::Load()
             continue;
         }
         ++RecordCounts[static_cast<std::size_t>(record.RecType)];
+        if (!IsUsedRecord(record)) {
+            if (!IsUniversalHexRecord(record.RecType))
+                NoteSkipped(line);
+            else if (!std::exchange(universalHexNoted, true))
+                SkippedLines.AddNote(File.LineNumber(), SkipReason::UniversalHex);
+            continue;
+        }
         ++RecordLines;
+        if (line.size() > static_cast<std::size_t>(record.Position))
+            SkippedLines.AddNote(File.LineNumber(),
+                                 SkipReason::AfterChecksum(
+                                     line.size() - static_cast<std::size_t>(record.Position)));
         if (record.RecType == DataRecord) {
             assembler.Feed(record.Address, record.Count, record.Data);
         } else if (record.RecType == EndOfFileRecord) {
-            break;
-        } else if (IsAddressRecord(record.RecType) && record.Count >= 2) {
+            ended = true;
+        } else if (IsAddressRecord(record.RecType)) {
             assembler.ChangeExtension(AddressExtension(record.RecType, record.Data));
         } else if (IsStartRecord(record)) {
             StartRecords.push_back({record.RecType, BigEndian32(record.Data)});
             StartAddress = LinearStartAddress(record);
-        } else if (!IsStartAddressRecord(record.RecType)) {
-            --RecordLines;
-            NoteSkipped(line);
         }
     }
     assembler.Finish();
+    if (ended)
+        ReadPastTheEnd();
+    else if (RecordLines > 0)
+        SkippedLines.AddNote(0, SkipReason::NoEndOfFile);
+}
+
+// The lines after the end-of-file record are not read as records, but counted: blank lines aside,
+// they make one report at the first of them that says how many there are.
+void THexFile::ReadPastTheEnd()
+{
+    std::int64_t first = 0;
+    std::int64_t count = 0;
+    while (!File.Eof()) {
+        if (IsBlankLine(File.ReadLn()))
+            continue;
+        if (count++ == 0)
+            first = File.LineNumber();
+    }
+    if (count > 0)
+        SkippedLines.Add(first, [count] { return SkipReason::AfterEndOfFile(count); });
 }
 
 void THexFile::NoteSkipped(std::string_view line)

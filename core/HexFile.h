@@ -37,7 +37,7 @@ public:
 // address record (04) sets the extension to its two data bytes shifted left by 16, an extended
 // segment address record (02) to its two data bytes times 16; either closes the open page first,
 // and whichever came last is in force. Start address records (03, 05) give StartAddress. Lines
-// after the end-of-file record are not read.
+// after the end-of-file record are not read, but reported.
 class THexFile {
 public:
     explicit THexFile(std::string fileName);
@@ -99,6 +99,7 @@ public:
 
 private:
     void Load();
+    void ReadPastTheEnd();
     void NoteSkipped(std::string_view line);
     void WriteRecord(const THexRec& record);
 };
@@ -108,7 +109,8 @@ private:
 // record says 40", "unknown record type 06", or an address record without its two data bytes.
 // Empty when the load does not report the line: a record it reads (data, end of file, address
 // records), a start address record, or a blank line (blanks and tabs only). A plain function of
-// the line, so that the line's fate can be told apart from any load.
+// the line, so that the line's fate can be told apart from any load. The records of types 0A to 0D
+// get their unknown type here, though a load reports them together, once (a universal hex).
 std::string HexLineSkipReason(std::string_view line);
 
 // True for a line that is a valid Intel HEX record of any type.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -49,11 +50,19 @@ THexModel ModelHexLoad(std::string_view bytes)
     THexRec record;
     std::uint32_t extension = 0;
     std::int64_t lineNumber = 0;
+    bool ended = false;
+    bool universalHex = false;
+    std::int64_t firstAfterEnd = 0;
     for (const std::string& line : ModelLines(bytes)) {
         ++lineNumber;
+        if (ended) {
+            if (firstAfterEnd == 0 && !IsBlankLine(line))
+                firstAfterEnd = lineNumber;
+            continue;
+        }
         bool readPast = false;
-        bool ended = false;
-        if (!record.Parse(line)) {
+        const bool parsed = record.Parse(line);
+        if (!parsed) {
             readPast = !IsBlankLine(line);
         } else if (record.RecType == 0) {
             AppendRecordBytes(model.Image, extension + record.Address, record);
@@ -70,13 +79,22 @@ THexModel ModelHexLoad(std::string_view bytes)
         }
         Check(HexLineSkipReason(line).empty() != readPast,
               "a reason is given exactly for a line read past");
-        if (readPast)
+        if (parsed && record.RecType >= 0x0A && record.RecType <= 0x0D) {
+            // the records of a universal hex: one report, at the first
+            if (!std::exchange(universalHex, true))
+                model.SkippedLines.push_back(lineNumber);
+        } else if (readPast) {
             model.SkippedLines.push_back(lineNumber);
-        else if (!IsBlankLine(line))
+        } else if (parsed) {
             ++model.RecordLines;
-        if (ended)
-            break;
+            if (line.size() > 1 + 2 * (5 + static_cast<std::size_t>(record.Count)))
+                model.SkippedLines.push_back(lineNumber); // characters after the checksum
+        }
     }
+    if (firstAfterEnd > 0)
+        model.SkippedLines.push_back(firstAfterEnd);
+    else if (!ended && model.RecordLines > 0)
+        model.SkippedLines.push_back(0); // no end-of-file record
     return model;
 }
 

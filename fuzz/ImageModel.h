@@ -24,8 +24,11 @@ struct THexModel {
     // last extended linear (upper 16 bits) or segment (base times 16) address record with two
     // data bytes.
     TAddressedBytes Image;
-    // The 1-based numbers of the lines read past: neither blank nor a record the load uses (data,
-    // end of file, address records of two data bytes, start addresses).
+    // The 1-based numbers of the lines the load reports, in file order: those read past, neither
+    // blank nor a record the load uses (data, end of file, address records of two data bytes,
+    // start addresses), but only the first record of types 0A to 0D; records with characters after
+    // their checksum; the first line after the end-of-file record that is not blank; and 0 for a
+    // missing end-of-file record in a file that holds records.
     std::vector<std::int64_t> SkippedLines;
     // How many lines are records the load uses.
     std::int64_t RecordLines = 0;

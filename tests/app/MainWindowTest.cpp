@@ -501,16 +501,23 @@ TEST(DoneNoticeTest, SaysDoneThenWhichLinesOfWhichFileWereReadPast)
 
     TSkippedLines one;
     one.Add(12, [] { return "checksum is 3F, the record says 40"; });
-    EXPECT_EQ(DoneNotice("fw.hex", one), "Done\n\n1 line of \"fw.hex\" was read past:\n"
+    EXPECT_EQ(DoneNotice("fw.hex", one), "Done\n\n1 warning about \"fw.hex\":\n"
                                          "line 12: checksum is 3F, the record says 40");
 
     TSkippedLines many;
     for (int line = 1; line <= 250; ++line)
         many.Add(line * 2, [] { return "not a record"; });
     EXPECT_EQ(DoneNotice("fw.s19", many),
-              "Done\n\n250 lines of \"fw.s19\" were read past:\n"
+              "Done\n\n250 warnings about \"fw.s19\":\n"
               "line 2: not a record\nline 4: not a record\nline 6: not a record\n"
               "line 8: not a record\nline 10: not a record\nand 245 more.");
+
+    TSkippedLines aboutTheFile;
+    aboutTheFile.AddNote(7, "6 characters after the checksum");
+    aboutTheFile.AddNote(0, "no end-of-file record: the file may be cut short");
+    EXPECT_EQ(DoneNotice("fw.hex", aboutTheFile),
+              "Done\n\n2 warnings about \"fw.hex\":\nline 7: 6 characters after the checksum\n"
+              "no end-of-file record: the file may be cut short");
 }
 
 TEST_F(MainWindowTest, ANoticeWithLinesReadPastStillStartsWithDone)
@@ -526,12 +533,12 @@ TEST_F(MainWindowTest, ANoticeWithLinesReadPastStillStartsWithDone)
          "S30700010000ABCD7F\r\nS70500000000FA\r\n", "Done"},
         {1, ":020000021000EC\r\n:01000000AB54\r\n\xEF\xBB\xBF:01000100CD31\r\n:00000001FF\r\n",
          "S30600010000AB4D\r\nS70500000000FA\r\n",
-         "Done\n\n1 line of \"{in}\" was read past:\nline 3: not a record"},
+         "Done\n\n1 warning about \"{in}\":\nline 3: not a record"},
         {2,
          "S00600004844521B\r\nS30800001000010203E2\r\n\r\nS30800001000010203E1\r\n"
          "S4030000FC\r\nS9030000FC\r\n",
          ":020000040000FA\r\n:03100000010203E7\r\n:00000001FF\r\n",
-         "Done\n\n2 lines of \"{in}\" were read past:\n"
+         "Done\n\n2 warnings about \"{in}\":\n"
          "line 2: checksum is E1, the record says E2\nline 5: unknown record type S4"},
     };
     for (const TRow& row : rows) {

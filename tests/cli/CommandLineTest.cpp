@@ -384,6 +384,38 @@ TEST(CommandLineRecordSizeTest, WritesRecordsOfTheSizeAsked)
     }
 }
 
+// The reports that are no line read past read as warnings of their own, and --strict refuses
+// them as it refuses a line read past.
+TEST(CommandLineTest, WarnsAboutLinesAfterTheEndCharactersAfterAChecksumAndAMissingEnd)
+{
+    TTempDir dir;
+    WriteBytes(dir.File("joined.hex"), ":0100000011EE\r\n:00000001FF\r\n:0100010022DC\r\n"
+                                       ":00000001FF\r\n");
+    WriteBytes(dir.File("long.hex"), ":0100000011EE00\r\n:00000001FF\r\n");
+    WriteBytes(dir.File("cut.hex"), ":0100000011EE\r\n");
+    const struct {
+        const char* File;
+        std::string Warning;
+    } cases[] = {
+        {"joined.hex",
+         ":3: line read past: after the end-of-file record, and 1 more line after it"},
+        {"long.hex", ":1: 2 characters after the checksum"},
+        {"cut.hex", ": no end-of-file record: the file may be cut short"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.File);
+        const std::string input = dir.File(row.File);
+        const TRun run = RunCli(dir, {"-f", "hex2srec", input, dir.File("out.s19")});
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_EQ(run.Err, "ombrelune-cli: warning: " + input + row.Warning + "\n");
+        EXPECT_EQ(ReadBytes(dir.File("out.s19")), "S3060000000011E8\r\nS70500000000FA\r\n");
+        const TRun strict = RunCli(dir, {"--strict", "hex2srec", input, dir.File("strict.s19")});
+        EXPECT_EQ(strict.ExitCode, 1);
+        EXPECT_EQ(strict.Err, "ombrelune-cli: " + input + row.Warning + "\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.File("strict.s19")));
+    }
+}
+
 // Not one record of the command's input format: an error that names the file and, when it holds
 // the other format, the command for it; the old output stays. Blank lines alone still convert.
 TEST(CommandLineTest, AFileWithoutOneRecordOfItsFormatFailsAndKeepsTheOutput)

@@ -47,7 +47,7 @@ struct TSkippedLineCase {
 
 const TSkippedLineCase SkippedLineCases[] = {
     {TDirection::HexToSRec,
-     ":020000021000EC\r\n:0100000220DD\r\n:01000000AB54\r\nstray\r\n",
+     ":020000021000EC\r\n:0100000220DD\r\n:01000000AB54\r\nstray\r\n:00000001FF\r\n",
      "S30600010000AB4D\r\nS70500000000FA\r\n",
      {2, "extended address record with fewer than two data bytes"}},
     {TDirection::SRecToHex,
