@@ -540,6 +540,9 @@ TEST_F(MainWindowTest, ANoticeWithLinesReadPastStillStartsWithDone)
          ":020000040000FA\r\n:03100000010203E7\r\n:00000001FF\r\n",
          "Done\n\n2 warnings about \"{in}\":\n"
          "line 2: checksum is E1, the record says E2\nline 5: unknown record type S4"},
+        {1, ":01000000AB54\r\n:00000001FF\r\n:01000100CD31\r\n",
+         "S30600000000AB4E\r\nS70500000000FA\r\n",
+         "Done\n\n1 warning about \"{in}\":\nline 3: after the end-of-file record"},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Input);
