@@ -254,8 +254,8 @@ std::int32_t RecordSizeOf(const TRequest& request)
 std::string NoRecordError(TDirection direction, const std::string& inputName, bool holdsOther)
 {
     const bool readsHex = direction == TDirection::HexToSRec;
-    std::string message =
-        inputName + (readsHex ? ": no Intel HEX record could be read" : ": no S-record could be read");
+    std::string message = inputName + (readsHex ? ": no Intel HEX record could be read"
+                                                : ": no S-record could be read");
     if (holdsOther)
         message += readsHex ? ": it holds S-records (use srec2hex)"
                             : ": it holds Intel HEX records (use hex2srec)";

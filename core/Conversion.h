@@ -56,8 +56,8 @@ struct TConversionOptions {
 // TSkippedLinePolicy::Refuse when the reader read any line past, nor when the reader read lines
 // past and not one record (a file of the other format, a binary file, a file whose every line is
 // damaged): an existing output then stays as it was. An empty file, a file of blank lines and one
-// of an end-of-file record alone convert. Input/output and conversion failures pass as exceptions; the output is then abandoned
-// and any file that was there stays as it was. The input is closed last, as the reader is
+// of an end-of-file record alone convert. Input/output and conversion failures pass as
+// exceptions; the output is then abandoned and any file that was there stays as it was. The input is closed last, as the reader is
 // released; a failure to close it is not reported, since the whole input was read and nothing of
 // it is written back: the output is complete.
 TConversionResult RunConversion(TDirection direction, const std::string& inputPath,
