@@ -416,6 +416,18 @@ TEST(CommandLineTest, WarnsAboutLinesAfterTheEndCharactersAfterAChecksumAndAMiss
     }
 }
 
+// info reads a file as the conversions do, so it tells the same warnings.
+TEST(CommandLineTest, InfoTellsTheWarningsAConversionGives)
+{
+    TTempDir dir;
+    WriteBytes(dir.File("fw.hex"), ":0100000011EE00\r\n:00000001FF\r\n:0100010022DC\r\n");
+    const TRun run = RunCli(dir, {"info", dir.File("fw.hex")});
+    EXPECT_EQ(run.ExitCode, 0);
+    for (const std::string warning : {":1: 2 characters after the checksum",
+                                      ":3: line read past: after the end-of-file record"})
+        EXPECT_NE(run.Out.find(dir.File("fw.hex") + warning + "\n"), std::string::npos) << run.Out;
+}
+
 // Not one record of the command's input format: an error that names the file and, when it holds
 // the other format, the command for it; the old output stays. Blank lines alone still convert.
 TEST(CommandLineTest, AFileWithoutOneRecordOfItsFormatFailsAndKeepsTheOutput)
