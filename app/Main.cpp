@@ -169,6 +169,11 @@ void TfmMain::Convert(int tag)
                    MB_OK | MB_ICONERROR);
         return;
     }
+    if (result.Outcome == TConversionResult::TOutcome::NoRecords) {
+        MessageBox(this, NoRecordMessage(tag, inputPath, result.HoldsOtherFormat), ProgramName,
+                   MB_OK | MB_ICONERROR);
+        return;
+    }
     ShowMessage(DoneNotice(inputPath, result.SkippedLines));
 }
 
@@ -180,17 +185,32 @@ std::string MakeOutputName(const std::string& path, const std::string& extension
     return path.substr(0, fullStop + 1) + extension;
 }
 
+std::string NoRecordMessage(int tag, const std::string& inputPath, bool holdsOther)
+{
+    std::string text = (tag == 1 ? "No Intel HEX record could be read from \""
+                                 : "No S-record could be read from \"") +
+                       inputPath + "\".";
+    if (holdsOther)
+        text += tag == 1 ? "\nIt holds S-records: convert it in the lower panel."
+                         : "\nIt holds Intel HEX records: convert it in the upper panel.";
+    return text;
+}
+
 std::string DoneNotice(const std::string& inputPath, const TSkippedLines& skipped)
 {
     if (skipped.Empty())
         return "Done";
     const std::int64_t count = skipped.Count();
-    std::string text = "Done\n\n" + std::to_string(count) + (count == 1 ? " line" : " lines") +
-                       " of \"" + inputPath + (count == 1 ? "\" was" : "\" were") + " read past:";
+    std::string text = "Done\n\n" + std::to_string(count) +
+                       (count == 1 ? " warning" : " warnings") + " about \"" + inputPath + "\":";
     const auto& kept = skipped.KeptLines();
     const std::size_t shown = std::min(kept.size(), NoticeSkippedLines);
-    for (std::size_t k = 0; k < shown; ++k)
-        text += "\nline " + std::to_string(kept[k].Line) + ": " + kept[k].Reason;
+    for (std::size_t k = 0; k < shown; ++k) {
+        text += '\n';
+        if (kept[k].Line > 0)
+            text += "line " + std::to_string(kept[k].Line) + ": ";
+        text += kept[k].Reason;
+    }
     const std::int64_t more = count - static_cast<std::int64_t>(shown);
     if (more > 0)
         text += "\nand " + std::to_string(more) + " more.";

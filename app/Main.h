@@ -71,10 +71,17 @@ extern TfmMain* fmMain;
 // included, followed by extension; extension alone when path has no full stop.
 std::string MakeOutputName(const std::string& path, const std::string& extension);
 
-// The most lines read past that the notice names one by one.
+// The error of a conversion that read not one record of its panel's format from a file of text:
+// "No Intel HEX record could be read from "fw.s19"." (tag 1) or "No S-record could be read from
+// ..." (tag 2), and, when the file holds records of the other panel's format, a second line that
+// sends the user there.
+std::string NoRecordMessage(int tag, const std::string& inputPath, bool holdsOther);
+
+// The most warnings that the notice names one by one.
 inline constexpr std::size_t NoticeSkippedLines = 5;
 
-// The notice that ends a conversion: "Done" alone when no line of the input was read past.
-// Otherwise "Done", a blank line, how many lines of which file were read past, and the first
-// NoticeSkippedLines of them, each with its line number and reason, then how many more there are.
+// The notice that ends a conversion: "Done" alone when the load of the input reported nothing.
+// Otherwise "Done", a blank line, how many warnings about which file, and the first
+// NoticeSkippedLines of them, each with its line number (none for one about the whole file) and
+// reason, then how many more there are.
 std::string DoneNotice(const std::string& inputPath, const TSkippedLines& skipped);

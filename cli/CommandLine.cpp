@@ -18,8 +18,10 @@
 namespace {
 
 constexpr const char* Usage =
-    "Usage: ombrelune-cli [-f] [--record-size N] hex2srec INPUT OUTPUT\n"
-    "       ombrelune-cli [-f] [--record-size N] srec2hex INPUT OUTPUT\n"
+    "Usage: ombrelune-cli [-f] [--strict] [--record-size N] [--disable=exec-start-address]\n"
+    "                     hex2srec INPUT OUTPUT\n"
+    "       ombrelune-cli [-f] [--strict] [--record-size N] [--disable=exec-start-address]\n"
+    "                     srec2hex INPUT OUTPUT\n"
     "       ombrelune-cli info [--json] [--strict] FILE\n"
     "       ombrelune-cli compare [--strict] A B\n"
     "       ombrelune-cli --help | --version\n"
@@ -48,6 +50,10 @@ constexpr const char* Usage =
     "                         hex2srec, 1 to 255 for srec2hex. Many bootloaders accept no more\n"
     "                         than 16 or 32.\n"
     "                           ombrelune-cli --record-size 16 srec2hex fw.s19 fw.hex\n"
+    "  --disable=exec-start-address\n"
+    "                         write no start address: no S7 termination record, no 05 record\n"
+    "                         (srec_cat's name for them), as Ombrelune wrote before\n"
+    "                           ombrelune-cli --disable=exec-start-address hex2srec fw.hex fw.s19\n"
     "  --json                 info: the same facts as one JSON object\n"
     "                           ombrelune-cli info --json fw.hex\n"
     "  -h, --help             show this help and exit\n"
@@ -77,6 +83,10 @@ std::string OutputExists(const std::string& outputPath)
     return Shown(outputPath) + ": output file exists; use --force to replace it";
 }
 
+// The one feature --disable names, in srec_cat's words: the start address records, which for
+// S-records are the termination record.
+constexpr std::string_view ExecStartAddress = "exec-start-address";
+
 // What the arguments ask for.
 struct TRequest {
     enum class TAction { Convert, Info, Compare, Help, Version } Action = TAction::Convert;
@@ -84,6 +94,7 @@ struct TRequest {
     std::vector<std::string> Files;
     bool Force = false;
     std::optional<std::string> RecordSize; // as given
+    std::optional<std::string> Disable;    // the feature named by --disable, as given
     bool Json = false;
     bool Strict = false;
 };
@@ -154,6 +165,11 @@ void CheckOptions(const TRequest& request)
         throw TUsageError{"option '--force' is for hex2srec and srec2hex only"};
     if (!converts && request.RecordSize)
         throw TUsageError{"option '--record-size' is for hex2srec and srec2hex only"};
+    if (!converts && request.Disable)
+        throw TUsageError{"option '--disable' is for hex2srec and srec2hex only"};
+    if (request.Disable && *request.Disable != ExecStartAddress)
+        throw TUsageError{"--disable takes exec-start-address only, not '" + *request.Disable +
+                          "'"};
     if (request.Action != TRequest::TAction::Info && request.Json)
         throw TUsageError{"option '--json' is for info only"};
     if (request.Action == TRequest::TAction::Compare && request.Files[0] == StandardStream &&
@@ -186,6 +202,7 @@ TRequest ParseArguments(const std::vector<std::string>& arguments)
         } else if (argument == "--json") {
             request.Json = true;
         } else if (TakeValueOption("--record-size", arguments, index, request.RecordSize)) {
+        } else if (TakeValueOption("--disable", arguments, index, request.Disable)) {
         } else if (argument == "--strict") {
             request.Strict = true;
         } else if (!firstError) {
@@ -238,6 +255,19 @@ std::int32_t RecordSizeOf(const TRequest& request)
     return size;
 }
 
+// "fw.s19: no Intel HEX record could be read: it holds S-records (use srec2hex)": the input of a
+// conversion that found no record of its format, and the command for it when it holds the other.
+std::string NoRecordError(TDirection direction, const std::string& inputName, bool holdsOther)
+{
+    const bool readsHex = direction == TDirection::HexToSRec;
+    std::string message = Shown(inputName) + (readsHex ? ": no Intel HEX record could be read"
+                                                : ": no S-record could be read");
+    if (holdsOther)
+        message += readsHex ? ": it holds S-records (use srec2hex)"
+                            : ": it holds Intel HEX records (use hex2srec)";
+    return message;
+}
+
 // The checks of the window's conversion, in its order: the input must exist; an existing output
 // is replaced only when forced (there is no one to ask), also when it appears while the input is
 // read; then the one conversion sequence, which loads the whole input before it starts the output
@@ -256,6 +286,7 @@ int Convert(const TRequest& request, std::ostream& err)
     options.ReplaceExisting = request.Force || outputReplacesNothing;
     if (!options.InputIsStandard && FolderExists(inputPath))
         return Fail(err, Shown(inputPath) + ": is a folder, not an input file");
+    options.WriteStartAddress = !request.Disable;
     if (!options.InputIsStandard && !FileExists(inputPath))
         return Fail(err, Shown(inputPath) + ": no such input file");
     if (!options.ReplaceExisting && FileExists(outputPath))
@@ -281,6 +312,8 @@ int Convert(const TRequest& request, std::ostream& err)
         return Fail(err, Shown(inputPath) + ": no such input file");
     case TConversionResult::TOutcome::Refused:
         return Fail(err, DescribeSkippedLine(inputName, result.SkippedLines.KeptLines().front()));
+    case TConversionResult::TOutcome::NoRecords:
+        return Fail(err, NoRecordError(request.Direction, inputName, result.HoldsOtherFormat));
     case TConversionResult::TOutcome::Done:
         break;
     }
@@ -337,8 +370,10 @@ int FinishOutput(std::ostream& out, std::ostream& err, int status, int failStatu
 
 std::string DescribeSkippedLine(const std::string& inputPath, const TSkippedLine& skipped)
 {
+    if (skipped.Line == 0)
+        return Shown(inputPath) + ": " + skipped.Reason;
     return Shown(inputPath) + ":" + std::to_string(skipped.Line) +
-           ": line read past: " + skipped.Reason;
+           (skipped.ReadPast ? ": line read past: " : ": ") + skipped.Reason;
 }
 
 void WriteSkippedLineWarnings(std::ostream& err, const std::string& inputPath,

@@ -39,7 +39,8 @@ int FinishOutput(std::ostream& out, std::ostream& err, int status, int failStatu
 std::string Shown(const std::string& path);
 // Where a conversion error happened, "file:line: ", as far as it is known.
 std::string PlaceOf(const EConvertError& error);
-// "file:line: line read past: reason", as the warnings, the --strict error and info say it.
+// "file:line: line read past: reason", as the warnings, the --strict error and info say it; a
+// report that is no line read past is "file:line: reason", one about the whole file "file: reason".
 std::string DescribeSkippedLine(const std::string& inputPath, const TSkippedLine& skipped);
 
 // One warning line per line read past, "ombrelune-cli: warning: fw.hex:12: line read past:

@@ -24,15 +24,22 @@ template <typename TReader> bool OpenReader(TReader& reader, const std::string& 
 
 template <typename TReader, typename TWriter>
 TConversionResult Convert(const std::string& inputPath, const std::string& outputPath,
-                          const TConversionOptions& options)
+                          const TConversionOptions& options,
+                          bool (*isOtherFormatLine)(std::string_view))
 {
     TConversionResult result;
     TReader reader(inputPath);
     if (options.InputIsStandard)
         reader.UseStandardStreams();
+    reader.IsOtherFormatLine = isOtherFormatLine;
     if (!OpenReader(reader, inputPath))
         return result;
     result.SkippedLines = std::move(reader.SkippedLines);
+    if (reader.RecordLines == 0 && !result.SkippedLines.Empty()) {
+        result.Outcome = TConversionResult::TOutcome::NoRecords;
+        result.HoldsOtherFormat = reader.OtherFormatLines > 0;
+        return result;
+    }
     if (options.SkippedLinePolicy == TSkippedLinePolicy::Refuse && !result.SkippedLines.Empty()) {
         result.Outcome = TConversionResult::TOutcome::Refused;
         return result;
@@ -42,6 +49,8 @@ TConversionResult Convert(const std::string& inputPath, const std::string& outpu
         writer.UseStandardStreams();
     writer.RecordSize = options.RecordSize;
     writer.File.ReplaceExisting = options.ReplaceExisting;
+    writer.StartAddress = reader.StartAddress;
+    writer.WriteStartAddress = options.WriteStartAddress;
     writer.Rewrite();
     const std::int32_t pageCount = reader.PageCount();
     for (std::int32_t index = 0; index < pageCount; ++index)
@@ -57,8 +66,8 @@ TConversionResult RunConversion(TDirection direction, const std::string& inputPa
                                 const std::string& outputPath, const TConversionOptions& options)
 {
     if (direction == TDirection::HexToSRec)
-        return Convert<THexFile, TS3File>(inputPath, outputPath, options);
-    return Convert<TS3File, THexFile>(inputPath, outputPath, options);
+        return Convert<THexFile, TS3File>(inputPath, outputPath, options, IsSRecordLine);
+    return Convert<TS3File, THexFile>(inputPath, outputPath, options, IsHexRecordLine);
 }
 
 bool ConvertFile(TDirection direction, const std::string& inputPath, const std::string& outputPath,

@@ -22,8 +22,13 @@ struct TConversionResult {
         Done,    // the output is written and closed
         NoInput, // no input file existed when it was opened; nothing written
         Refused, // lines were read past under TSkippedLinePolicy::Refuse; nothing written
+        // the input holds lines, but not one record of the reader's format; nothing written
+        NoRecords,
     };
     TOutcome Outcome = TOutcome::NoInput;
+    // With NoRecords: some of the input's lines are records of the other format, so the file
+    // was given to the wrong direction.
+    bool HoldsOtherFormat = false;
     // Every line of the input the reader read past, also when the output was written.
     TSkippedLines SkippedLines;
 };
@@ -41,6 +46,10 @@ struct TConversionOptions {
     // also one that appears while the conversion runs, fails it with EFileExists, and nothing is
     // replaced.
     bool ReplaceExisting = true;
+    // Write the input's start address: an S7 termination record, or a 05 record before the
+    // Intel HEX end-of-file record (see the writers' StartAddress). Without it the output holds
+    // the data and, for Intel HEX, the end-of-file record only.
+    bool WriteStartAddress = true;
     // What to do when the reader read lines past.
     TSkippedLinePolicy SkippedLinePolicy = TSkippedLinePolicy::Report;
 };
@@ -48,17 +57,19 @@ struct TConversionOptions {
 // Loads the whole input with the direction's reader, then writes every page, in the order the
 // reader built them, with the direction's writer, and closes the output. The writer is released
 // before the reader. Nothing is written when no input file exists when it is opened, nor under
-// TSkippedLinePolicy::Refuse when the reader read any line past: an existing output then stays
-// as it was. Input/output and conversion failures pass as exceptions; the output is then abandoned
-// and any file that was there stays as it was. The input is closed last, as the reader is
-// released; a failure to close it is not reported, since the whole input was read and nothing of
-// it is written back: the output is complete. Memory that runs out while the input is loaded
+// TSkippedLinePolicy::Refuse when the reader read any line past, nor when the reader read lines
+// past and not one record (a file of the other format, a binary file, a file whose every line is
+// damaged): an existing output then stays as it was. An empty file, a file of blank lines and one
+// of an end-of-file record alone convert. Input/output and conversion failures pass as
+// exceptions; the output is then abandoned and any file that was there stays as it was. The input
+// is closed last, as the reader is released; a failure to close it is not reported, since the
+// whole input was read and nothing of it is written back: the output is complete. Memory that runs out while the input is loaded
 // raises EOutOfMemory, which names the input.
 TConversionResult RunConversion(TDirection direction, const std::string& inputPath,
                                 const std::string& outputPath,
                                 const TConversionOptions& options = {});
 
 // RunConversion with lines read past reported and not looked at: true when the output is
-// written, false when no input file exists.
+// written, false when it is not (no input file exists, or no record could be read from it).
 bool ConvertFile(TDirection direction, const std::string& inputPath, const std::string& outputPath,
                  const TConversionOptions& options = {});

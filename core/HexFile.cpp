@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -40,10 +41,38 @@ bool IsStartRecord(const THexRec& record)
     return IsStartAddressRecord(record.RecType) && record.Count == 4;
 }
 
+// The records a load takes: data, end of file, address records of two data bytes or more, and
+// start address records (those of four data bytes give the start address; the others are read
+// past without a word).
+bool IsUsedRecord(const THexRec& record)
+{
+    if (IsAddressRecord(record.RecType))
+        return record.Count >= 2;
+    return record.RecType == DataRecord || record.RecType == EndOfFileRecord ||
+           IsStartAddressRecord(record.RecType);
+}
+
+// The records a micro:bit universal hex adds: block start and end, padding, and the data of the
+// images for other boards.
+bool IsUniversalHexRecord(std::int32_t recType)
+{
+    return recType >= 0x0A && recType <= 0x0D;
+}
+
 std::uint32_t BigEndian32(const std::uint8_t* bytes)
 {
     return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
            (std::uint32_t{bytes[2]} << 8) | bytes[3];
+}
+
+// The linear address a start record of four data bytes gives: a 03 record holds a segment and an
+// offset, which give segment * 16 + offset, as the processor and objcopy take them.
+std::uint32_t LinearStartAddress(const THexRec& record)
+{
+    if (record.RecType == StartSegmentAddressRecord)
+        return (record.Data[0] * 256u + record.Data[1]) * 16 + record.Data[2] * 256u +
+               record.Data[3];
+    return BigEndian32(record.Data);
 }
 
 // Writes the record's line at out, which has room for THexFile::MaxLineLength characters;
@@ -107,6 +136,8 @@ std::int32_t THexRec::GetLengthField() const
         return Count;
     case ExtendedLinearAddressRecord:
         return 2;
+    case StartLinearAddressRecord:
+        return 4;
     default:
         return 0;
     }
@@ -143,6 +174,12 @@ bool THexFile::Open()
 
 // Address records of fewer than two data bytes are passed over like a rejected line: their
 // extension would come from bytes an earlier line left in the record.
+//
+// Besides the lines read past, the load reports what would otherwise go unseen: characters after
+// a record's checksum (a record whose count byte was damaged can still sum right), the lines after
+// the end-of-file record (files joined with cat), and a missing end-of-file record (a file cut
+// short). The records of a micro:bit universal hex (types 0A to 0D) make one report, not one for
+// each line.
 void THexFile::Load()
 {
     TPageAssembler assembler(Pages, PageSize);
@@ -150,8 +187,13 @@ void THexFile::Load()
     SkippedLines.Clear();
     THexRec record;
     RecordCounts = {};
+    RecordLines = 0;
+    OtherFormatLines = 0;
     StartRecords.clear();
-    while (!File.Eof()) {
+    StartAddress.reset();
+    bool universalHexNoted = false;
+    bool ended = false;
+    while (!ended && !File.Eof()) {
         const std::string_view line = File.ReadLn();
         if (File.LineTooLong()) {
             SkippedLines.Add(File.LineNumber(), [] { return std::string(SkipReason::TooLong); });
@@ -163,23 +205,56 @@ void THexFile::Load()
             continue;
         }
         ++RecordCounts[static_cast<std::size_t>(record.RecType)];
+        if (!IsUsedRecord(record)) {
+            if (!IsUniversalHexRecord(record.RecType))
+                NoteSkipped(line);
+            else if (!std::exchange(universalHexNoted, true))
+                SkippedLines.AddNote(File.LineNumber(), SkipReason::UniversalHex);
+            continue;
+        }
+        ++RecordLines;
+        if (line.size() > static_cast<std::size_t>(record.Position))
+            SkippedLines.AddNote(File.LineNumber(),
+                                 SkipReason::AfterChecksum(
+                                     line.size() - static_cast<std::size_t>(record.Position)));
         if (record.RecType == DataRecord) {
             assembler.Feed(record.Address, record.Count, record.Data);
         } else if (record.RecType == EndOfFileRecord) {
-            break;
-        } else if (IsAddressRecord(record.RecType) && record.Count >= 2) {
+            ended = true;
+        } else if (IsAddressRecord(record.RecType)) {
             assembler.ChangeExtension(AddressExtension(record.RecType, record.Data));
         } else if (IsStartRecord(record)) {
             StartRecords.push_back({record.RecType, BigEndian32(record.Data)});
-        } else if (!IsStartAddressRecord(record.RecType)) {
-            NoteSkipped(line);
+            StartAddress = LinearStartAddress(record);
         }
     }
     assembler.Finish();
+    if (ended)
+        ReadPastTheEnd();
+    else if (RecordLines > 0)
+        SkippedLines.AddNote(0, SkipReason::NoEndOfFile);
+}
+
+// The lines after the end-of-file record are not read as records, but counted: blank lines aside,
+// they make one report at the first of them that says how many there are.
+void THexFile::ReadPastTheEnd()
+{
+    std::int64_t first = 0;
+    std::int64_t count = 0;
+    while (!File.Eof()) {
+        if (IsBlankLine(File.ReadLn()))
+            continue;
+        if (count++ == 0)
+            first = File.LineNumber();
+    }
+    if (count > 0)
+        SkippedLines.Add(first, [count] { return SkipReason::AfterEndOfFile(count); });
 }
 
 void THexFile::NoteSkipped(std::string_view line)
 {
+    if (IsOtherFormatLine && IsOtherFormatLine(line))
+        ++OtherFormatLines;
     SkippedLines.Add(File.LineNumber(), [line] { return HexLineSkipReason(line); });
 }
 
@@ -223,7 +298,15 @@ void THexFile::Close()
         return;
     if (Mode == 2) {
         THexRec record;
+        if (WriteStartAddress && StartAddress.value_or(0) != 0) {
+            record.RecType = StartLinearAddressRecord;
+            record.Count = 4;
+            for (int k = 0; k < 4; ++k)
+                record.Data[k] = static_cast<std::uint8_t>(*StartAddress >> (24 - 8 * k));
+            WriteRecord(record);
+        }
         record.RecType = EndOfFileRecord;
+        record.Count = 0;
         WriteRecord(record);
     }
     File.Close();
@@ -274,4 +357,10 @@ std::string HexLineSkipReason(std::string_view line)
         return count >= 2 ? std::string()
                           : "extended address record with fewer than two data bytes";
     return SkipReason::UnknownType(IntToHex(static_cast<std::uint32_t>(recType), 2));
+}
+
+bool IsHexRecordLine(std::string_view line)
+{
+    THexRec record;
+    return record.Parse(line);
 }

@@ -8,6 +8,7 @@
 #include "runtime/TextFile.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,13 +30,14 @@ public:
 };
 
 // One Intel HEX file on disk: loads a whole file into its memory image, or writes pages as
-// records after extended linear address records and ends the file with ":00000001FF".
+// records after extended linear address records and ends the file with a start linear address
+// record (05) when it has a start address other than 0, then ":00000001FF".
 //
 // A load reads data records at the address extension plus their load offset. An extended linear
 // address record (04) sets the extension to its two data bytes shifted left by 16, an extended
 // segment address record (02) to its two data bytes times 16; either closes the open page first,
-// and whichever came last is in force. Start address records (03, 05) are read past. Lines after
-// the end-of-file record are not read.
+// and whichever came last is in force. Start address records (03, 05) give StartAddress. Lines
+// after the end-of-file record are not read, but reported.
 class THexFile {
 public:
     explicit THexFile(std::string fileName);
@@ -60,7 +62,8 @@ public:
     // extended linear address record when its upper 16 address bits change. False, with nothing
     // written, unless open for writing.
     bool WritePage(const TMemPage& page);
-    // An output gets its end-of-file record; then the file is closed.
+    // An output gets its start address record (see StartAddress) and its end-of-file record; then
+    // the file is closed.
     void Close();
     static std::string FormatLine(const THexRec& record);
     // The longest line FormatLine makes: ":", count, offset, type, 256 data bytes and checksum.
@@ -79,11 +82,25 @@ public:
     TRecordCounts RecordCounts{};
     std::vector<TStartRecord> StartRecords;
     TSkippedLines SkippedLines;
+    // How many lines of the last load were records the load uses: data, end-of-file, address and
+    // start address records. None in a file that holds lines means the file is not Intel HEX.
+    std::int64_t RecordLines = 0;
+    // When set before Open, the load counts in OtherFormatLines the lines it read past that this
+    // test finds to be records of another format: a file given to the wrong reader.
+    bool (*IsOtherFormatLine)(std::string_view line) = nullptr;
+    std::int64_t OtherFormatLines = 0;
+    // Where execution starts. A load sets it from the last start address record: a 05 record's
+    // address, or a 03 record's segment times 16 plus its offset, as objcopy and srec_cat read it;
+    // none when there is no such record. A writer writes it as a 05 record before the end-of-file
+    // record, unless it is none or 0 (objcopy writes none for 0) or WriteStartAddress is false.
+    std::optional<std::uint32_t> StartAddress;
+    bool WriteStartAddress = true;
     // Data bytes per written record, 1 to MaxRecordSize; the last record of a page holds the rest.
     std::int32_t RecordSize = RecordDataSize;
 
 private:
     void Load();
+    void ReadPastTheEnd();
     void NoteSkipped(std::string_view line);
     void WriteRecord(const THexRec& record);
 };
@@ -93,5 +110,9 @@ private:
 // record says 40", "unknown record type 06", or an address record without its two data bytes.
 // Empty when the load does not report the line: a record it reads (data, end of file, address
 // records), a start address record, or a blank line (blanks and tabs only). A plain function of
-// the line, so that the line's fate can be told apart from any load.
+// the line, so that the line's fate can be told apart from any load. The records of types 0A to 0D
+// get their unknown type here, though a load reports them together, once (a universal hex).
 std::string HexLineSkipReason(std::string_view line);
+
+// True for a line that is a valid Intel HEX record of any type.
+bool IsHexRecordLine(std::string_view line);

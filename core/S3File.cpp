@@ -12,6 +12,7 @@
 namespace {
 
 constexpr std::int32_t S3DataRecord = 3;
+constexpr std::int32_t S7TerminationRecord = 7;
 
 // Type digit: "0" to "9" as a decimal number, anything else 0.
 std::int32_t TypeDigit(char c)
@@ -192,7 +193,10 @@ void TS3File::LoadRecords()
     SkippedLines.Clear();
     TSRec record;
     RecordCounts = {};
+    RecordLines = 0;
+    OtherFormatLines = 0;
     StartRecords.clear();
+    StartAddress.reset();
     while (!File.Eof()) {
         const std::string_view line = File.ReadLn();
         if (File.LineTooLong()) {
@@ -200,25 +204,33 @@ void TS3File::LoadRecords()
             continue;
         }
         if (!record.Parse(line)) {
-            if (IsHeaderRecord(line))
+            if (IsHeaderRecord(line)) {
                 ++RecordCounts[0];
-            else if (!IsBlankLine(line) && !IsHeaderLine(line))
+                ++RecordLines;
+            } else if (!IsBlankLine(line) && !IsHeaderLine(line)) {
                 NoteSkipped(line);
+            }
             continue;
         }
         ++RecordCounts[static_cast<std::size_t>(record.RecType)];
-        if (IsDataRecord(record.RecType))
+        if (record.RecType != UnknownRecordType)
+            ++RecordLines;
+        if (IsDataRecord(record.RecType)) {
             assembler.Feed(record.Address, record.Count, record.Data);
-        else if (IsStartRecord(record.RecType))
+        } else if (IsStartRecord(record.RecType)) {
             StartRecords.push_back({record.RecType, record.Address});
-        else if (record.RecType == UnknownRecordType)
+            StartAddress = record.Address;
+        } else if (record.RecType == UnknownRecordType) {
             NoteSkipped(line);
+        }
     }
     assembler.Finish();
 }
 
 void TS3File::NoteSkipped(std::string_view line)
 {
+    if (IsOtherFormatLine && IsOtherFormatLine(line))
+        ++OtherFormatLines;
     SkippedLines.Add(File.LineNumber(), [line] { return SRecLineSkipReason(line); });
 }
 
@@ -249,6 +261,13 @@ void TS3File::Close()
 {
     if (Mode == 0)
         return;
+    if (Mode == 2 && WriteStartAddress) {
+        TSRec record;
+        record.RecType = S7TerminationRecord;
+        record.Address = StartAddress.value_or(0);
+        record.Count = 0;
+        File.EndLn(record.FormatLineAt(File.LineSpace(TSRec::MaxLineLength)));
+    }
     File.Close();
     Mode = 0;
 }
@@ -294,4 +313,14 @@ std::string SRecLineSkipReason(std::string_view line)
     if (recType == UnknownRecordType)
         return SkipReason::UnknownType(line.substr(0, 2));
     return {};
+}
+
+bool IsSRecordLine(std::string_view line)
+{
+    TSRec record;
+    try {
+        return record.Parse(line) ? record.RecType != UnknownRecordType : IsHeaderRecord(line);
+    } catch (const EConvertError&) {
+        return true;
+    }
 }

@@ -1,4 +1,4 @@
-// Motorola S-record files: read S1, S2 and S3 data records; write S3 records only.
+// Motorola S-record files: read S1, S2 and S3 data records; write S3 records and an S7 end.
 #pragma once
 
 #include "core/MemPage.h"
@@ -7,6 +7,7 @@
 #include "runtime/TextFile.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,7 +38,7 @@ public:
 };
 
 // One S-record file on disk: loads a whole file into its memory image, or writes pages as S3
-// records. It writes no header, count or termination record.
+// records and ends them with an S7 termination record. It writes no header or count record.
 class TS3File {
 public:
     explicit TS3File(std::string fileName);
@@ -61,7 +62,8 @@ public:
     // Writes the page's used bytes as S3 records of at most RecordSize bytes. False, with
     // nothing written, unless open for writing.
     bool WritePage(const TMemPage& page);
-    // Closes the file; writes nothing.
+    // An output gets its S7 termination record, which holds StartAddress, or 0 when there is none;
+    // then the file is closed. Loaders such as OpenOCD refuse S-records without one.
     void Close();
 
     TTextFile File;
@@ -74,6 +76,18 @@ public:
     TRecordCounts RecordCounts{};
     std::vector<TStartRecord> StartRecords;
     TSkippedLines SkippedLines;
+    // How many lines of the last load were records the load knows: header, data, count and
+    // termination records. None in a file that holds lines means the file is not S-records.
+    std::int64_t RecordLines = 0;
+    // When set before Open, the load counts in OtherFormatLines the lines it read past that this
+    // test finds to be records of another format: a file given to the wrong reader.
+    bool (*IsOtherFormatLine)(std::string_view line) = nullptr;
+    std::int64_t OtherFormatLines = 0;
+    // Where execution starts: a load sets it from the address of the last S7, S8 or S9 record, none
+    // when there is no such record. A writer puts it in its S7 record. Without WriteStartAddress
+    // the writer writes no S7 record at all, as before it wrote any.
+    std::optional<std::uint32_t> StartAddress;
+    bool WriteStartAddress = true;
     // Data bytes per written record, 1 to MaxRecordSize; the last record of a page holds the rest.
     std::int32_t RecordSize = RecordDataSize;
     // The most data bytes an S3 record can hold: its count, one byte, also counts the four
@@ -94,3 +108,7 @@ private:
 // the load with a conversion error. A plain function of the line, so that the line's fate can be
 // told apart from any load.
 std::string SRecLineSkipReason(std::string_view line);
+
+// True for a line that is an S-record of a known type, a header record included: a valid record,
+// or one whose count leaves no room for its checksum, which is an S-record all the same.
+bool IsSRecordLine(std::string_view line);

@@ -1,4 +1,5 @@
-// The report of the lines a reader read past: not records, or records it could not use.
+// The report of the lines a reader read past (not records, or records it could not use), and of
+// what else it found wrong with its input.
 #pragma once
 
 #include <cstddef>
@@ -7,17 +8,21 @@
 #include <string_view>
 #include <vector>
 
-// One line read past: its 1-based number in the file and why, in plain words.
+// One report: a line read past, with its 1-based number in the file and why, in plain words; or,
+// when ReadPast is false, a line whose record was loaded all the same but is not right, or (Line 0)
+// something about the whole file.
 struct TSkippedLine {
     std::int64_t Line = 0;
     std::string Reason;
+    bool ReadPast = true;
 
     bool operator==(const TSkippedLine&) const = default;
 };
 
-// Every line a load read past is counted; the first KeptLimit of them are kept with their
-// reasons, the rest only counted, so that a file of a million bad lines costs no more memory than
-// one of a hundred.
+// Every report of a load is counted; the first KeptLimit of them are kept with their reasons, the
+// rest only counted, so that a file of a million bad lines costs no more memory than one of a
+// hundred. A run of lines that share one reason, as the lines after an end-of-file record do, is
+// one report.
 class TSkippedLines {
 public:
     static constexpr std::size_t KeptLimit = 100;
@@ -34,10 +39,13 @@ public:
             Kept.push_back({line, describe()});
     }
 
-    // How many lines were read past, kept or not.
+    // Counts a report about line (0: the whole file) that is not a line read past.
+    void AddNote(std::int64_t line, std::string reason);
+
+    // How many reports there are, kept or not.
     std::int64_t Count() const { return Total; }
     bool Empty() const { return Total == 0; }
-    // The first lines read past, in file order: at most KeptLimit.
+    // The first reports, in file order (a report about the whole file last): at most KeptLimit.
     const std::vector<TSkippedLine>& KeptLines() const { return Kept; }
 
 private:
@@ -61,5 +69,13 @@ std::string NotAHexDigit(std::size_t column);
 // computed: the checksum the record's bytes give; given: the one the record holds.
 std::string Checksum(unsigned computed, unsigned given);
 std::string UnknownType(std::string_view type);
+// The first of count lines after an Intel HEX end-of-file record.
+std::string AfterEndOfFile(std::int64_t count);
+// A record line that goes on for count characters after its checksum.
+std::string AfterChecksum(std::size_t count);
+inline constexpr const char* NoEndOfFile = "no end-of-file record: the file may be cut short";
+inline constexpr const char* UniversalHex =
+    "record types 0A to 0D: the file holds images for several boards (a micro:bit universal "
+    "hex); only the records of types 00 to 05 are read";
 
 } // namespace SkipReason

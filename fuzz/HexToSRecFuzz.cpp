@@ -1,6 +1,6 @@
 // A whole Intel HEX to S-record conversion over arbitrary input bytes, onto an existing output.
 // Reading our own output back with the S-record reader must give the input's image again: the same
-// (address, byte) pairs, page by page in list order. The conversion reports exactly the lines the
+// (address, byte) pairs, page by page in list order; an input of lines but no record is refused. The conversion reports exactly the lines the
 // reader read past, and leaves the output and nothing else beside the input.
 // Helper threads change nothing: one thread and several give the same outcome.
 #include "FuzzSupport.h"
@@ -26,11 +26,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         image = CheckedImage(reader.Pages, LineCount(bytes));
     }
     const TConversionResult result = RunConversion(TDirection::HexToSRec, input, output);
-    Check(result.Outcome == TConversionResult::TOutcome::Done, "the conversion runs");
-    CheckSkippedLines(result.SkippedLines, ModelHexLoad(bytes).SkippedLines);
+    const THexModel model = ModelHexLoad(bytes);
+    const bool refused = HoldsNoRecord(model);
+    Check(result.Outcome == (refused ? TConversionResult::TOutcome::NoRecords
+                                     : TConversionResult::TOutcome::Done),
+          "the conversion runs unless no record could be read");
+    CheckSkippedLines(result.SkippedLines, model.SkippedLines);
     Check(ScratchEntries() == std::vector<std::string>{"in.hex", "out.s19"},
           "no temporary file is left");
     Check(ReadWholeFile(input) == bytes, "the input is unchanged");
+    if (refused) {
+        Check(ReadWholeFile(output) == "an earlier output\r\n",
+              "a refused conversion leaves the earlier output as it was");
+        return 0;
+    }
 
     const std::string written = ReadWholeFile(output);
     Check(EveryLineEndsWithCrLf(written), "every output line ends with CR LF");

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -50,15 +51,23 @@ THexModel ModelHexLoad(std::string_view bytes)
     THexRec record;
     std::uint32_t extension = 0;
     std::int64_t lineNumber = 0;
+    bool ended = false;
+    bool universalHex = false;
+    std::int64_t firstAfterEnd = 0;
     for (const std::string& line : ModelLines(bytes)) {
         ++lineNumber;
+        if (ended) {
+            if (firstAfterEnd == 0 && !IsBlankLine(line))
+                firstAfterEnd = lineNumber;
+            continue;
+        }
         if (line.size() > TTextFile::LongestLine) {
             model.SkippedLines.push_back(lineNumber);
             continue;
         }
         bool readPast = false;
-        bool ended = false;
-        if (!record.Parse(line)) {
+        const bool parsed = record.Parse(line);
+        if (!parsed) {
             readPast = !IsBlankLine(line);
         } else if (record.RecType == 0) {
             AppendRecordBytes(model.Image, extension + record.Address, record);
@@ -75,11 +84,22 @@ THexModel ModelHexLoad(std::string_view bytes)
         }
         Check(HexLineSkipReason(line).empty() != readPast,
               "a reason is given exactly for a line read past");
-        if (readPast)
+        if (parsed && record.RecType >= 0x0A && record.RecType <= 0x0D) {
+            // the records of a universal hex: one report, at the first
+            if (!std::exchange(universalHex, true))
+                model.SkippedLines.push_back(lineNumber);
+        } else if (readPast) {
             model.SkippedLines.push_back(lineNumber);
-        if (ended)
-            break;
+        } else if (parsed) {
+            ++model.RecordLines;
+            if (line.size() > 1 + 2 * (5 + static_cast<std::size_t>(record.Count)))
+                model.SkippedLines.push_back(lineNumber); // characters after the checksum
+        }
     }
+    if (firstAfterEnd > 0)
+        model.SkippedLines.push_back(firstAfterEnd);
+    else if (!ended && model.RecordLines > 0)
+        model.SkippedLines.push_back(0); // no end-of-file record
     return model;
 }
 
@@ -100,10 +120,14 @@ TSRecModel ModelSRecLoad(std::string_view bytes)
                 const bool header =
                     line.size() >= 2 && (line[0] == 'S' || line[0] == 's') && line[1] == '0';
                 readPast = !IsBlankLine(line) && !header;
+                if (header && IsSRecordLine(line))
+                    ++model.RecordLines;
             } else if (record.RecType >= 1 && record.RecType <= 3) {
                 AppendRecordBytes(model.Image, record.Address, record);
+                ++model.RecordLines;
             } else {
                 readPast = record.RecType == 4;
+                model.RecordLines += readPast ? 0 : 1;
             }
         } catch (const EConvertError&) {
             model.ErrorLine = lineNumber;

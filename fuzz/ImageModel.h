@@ -24,9 +24,14 @@ struct THexModel {
     // last extended linear (upper 16 bits) or segment (base times 16) address record with two
     // data bytes.
     TAddressedBytes Image;
-    // The 1-based numbers of the lines read past: neither blank nor a record the load uses (data,
-    // end of file, address records of two data bytes, start addresses).
+    // The 1-based numbers of the lines the load reports, in file order: those read past, neither
+    // blank nor a record the load uses (data, end of file, address records of two data bytes,
+    // start addresses), but only the first record of types 0A to 0D; records with characters after
+    // their checksum; the first line after the end-of-file record that is not blank; and 0 for a
+    // missing end-of-file record in a file that holds records.
     std::vector<std::int64_t> SkippedLines;
+    // How many lines are records the load uses.
+    std::int64_t RecordLines = 0;
 };
 THexModel ModelHexLoad(std::string_view bytes);
 
@@ -35,10 +40,18 @@ struct TSRecModel {
     std::int64_t ErrorLine = 0; // the 1-based line that raises the conversion error; 0 for none
     // The lines read past: neither blank, nor a header line, nor a record of a known type.
     std::vector<std::int64_t> SkippedLines;
+    // How many lines are records of a known type, a well-formed header included.
+    std::int64_t RecordLines = 0;
 };
 // The S-record load stops at the first line that raises the conversion error; Image and
 // SkippedLines hold what the lines before it give.
 TSRecModel ModelSRecLoad(std::string_view bytes);
+
+// Whether a conversion of a file with this model refuses it: lines read past, and not one record.
+template <typename TModel> bool HoldsNoRecord(const TModel& model)
+{
+    return model.RecordLines == 0 && !model.SkippedLines.empty();
+}
 
 // Checks a load's report against the lines the model reads past: the count, the kept lines' numbers
 // (the first ones, in file order), and a reason for each of them that is the one the line's

@@ -2,7 +2,8 @@
 // Reading our own output back with the Intel HEX reader must give the input's image again: the
 // same (address, byte) pairs, page by page in list order, and the conversion reports exactly the
 // lines the reader read past. An input that raises the conversion error ends the run before the
-// output is touched: the earlier output stays byte for byte.
+// output is touched: the earlier output stays byte for byte, as it does for an input of lines
+// but no record, which is refused.
 // Helper threads change nothing: one thread and several give the same outcome.
 #include "FuzzSupport.h"
 #include "ImageModel.h"
@@ -54,8 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "a failed conversion leaves the earlier output as it was");
         return 0;
     }
+    const TSRecModel model = ModelSRecLoad(bytes);
+    CheckSkippedLines(result.SkippedLines, model.SkippedLines);
+    if (HoldsNoRecord(model)) {
+        Check(result.Outcome == TConversionResult::TOutcome::NoRecords &&
+                  ReadWholeFile(output) == EarlierOutput,
+              "an input of lines but no record is refused and the earlier output kept");
+        return 0;
+    }
     Check(converted, "the conversion runs");
-    CheckSkippedLines(result.SkippedLines, ModelSRecLoad(bytes).SkippedLines);
 
     const std::string written = ReadWholeFile(output);
     Check(EveryLineEndsWithCrLf(written), "every output line ends with CR LF");

@@ -4,9 +4,13 @@ BUILD_PACKAGES=(cmake g++ make libgtest-dev googletest qt6-base-dev)
 RUN_PACKAGES=(fonts-dejavu-core)
 # A real X server for the window smoke test and the keyboard test (xdotool types its keys), and
 # the tools that check the install, the manual pages and the Debian package (man-db renders the
-# pages with groff-base; col is in bsdextrautils).
+# pages with groff-base; col is in bsdextrautils). The consumers' suite (tests/interop): the tools
+# that read our outputs (OpenOCD, mspdebug, python3-intelhex, sdcc's packihx), the toolchains that
+# build its inputs, and the firmware files Debian ships (Arduino bootloaders, micro:bit MicroPython).
 TEST_PACKAGES=(srecord binutils xvfb xauth xdotool libx11-dev desktop-file-utils dpkg-dev lintian
-               man-db groff-base bsdextrautils)
+               man-db groff-base bsdextrautils openocd mspdebug python3-intelhex sdcc gcc-avr
+               avr-libc binutils-avr gcc-arm-none-eabi binutils-arm-none-eabi arduino-core-avr
+               firmware-microbit-micropython)
 # The Windows build: MinGW-w64 compilers (posix threads variant), GoogleTest's sources, Wine with
 # its fonts; the icon rendered from its SVG (rsvg-convert, ImageMagick); the zip and the NSIS
 # installer; an X server, xdotool and ImageMagick's import for the end-to-end tests.

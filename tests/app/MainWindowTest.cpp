@@ -459,8 +459,8 @@ TEST_F(MainWindowTest, AnInputWithoutDataRecordsStillGivesAnOutputAndDone)
         std::string Output;
     };
     const TRow rows[] = {
-        {1, "", ""},
-        {1, ":020000040800F2\r\n:0400000508000000EF\r\n:00000001FF\r\n", ""},
+        {1, "", "S70500000000FA\r\n"},
+        {1, ":020000040800F2\r\n:0400000508000000EF\r\n:00000001FF\r\n", "S70508000000F2\r\n"},
         {2, "", ":00000001FF\r\n"},
         {2, "S00600004844521B\r\nS9030000FC\r\n", ":00000001FF\r\n"},
     };
@@ -477,6 +477,49 @@ TEST_F(MainWindowTest, AnInputWithoutDataRecordsStillGivesAnOutputAndDone)
     }
 }
 
+// A file of which not one record of the panel's format could be read gets an error box naming it,
+// which sends the user to the other panel when the file holds that panel's records; the old
+// output stays as it was.
+TEST_F(MainWindowTest, AFileWithoutOneRecordOfThePanelsFormatIsAnErrorAndKeepsTheOutput)
+{
+    struct TRow {
+        int Tag;
+        std::string Input;
+        std::string Message;
+    };
+    const TRow rows[] = {
+        {1, "S1050100AABB94\r\nS9030000FC\r\n",
+         "No Intel HEX record could be read from \"{in}\".\n"
+         "It holds S-records: convert it in the lower panel."},
+        {2, ":02010000AABB98\r\n:00000001FF\r\n",
+         "No S-record could be read from \"{in}\".\n"
+         "It holds Intel HEX records: convert it in the upper panel."},
+        {2, "S1070100AABB94\r\n", "No S-record could be read from \"{in}\"."},
+        {1,
+         std::string("\x7F"
+                     "ELF\0\xFF\n",
+                     7),
+         "No Intel HEX record could be read from \"{in}\"."},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Message);
+        const std::string input = Dir.File("in");
+        WriteBytes(input, row.Input);
+        WriteBytes(Dir.File("out"), "keep me\r\n");
+        Fill(row.Tag, input, Dir.File("out"));
+        Script.Calls.clear();
+        Script.AnswerMessageBox(IDYES);
+        Script.AnswerMessageBox(IDOK);
+        Panel(row.Tag).Convert->Click();
+        std::string message = row.Message;
+        message.replace(message.find("{in}"), 4, input);
+        EXPECT_EQ(Script.Calls,
+                  (std::vector<TDialogCall>{Question(Dir.File("out")), ErrorBox(message)}));
+        EXPECT_EQ(ReadBytes(Dir.File("out")), "keep me\r\n");
+        EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"in", "out"}));
+    }
+}
+
 TEST(DoneNoticeTest, SaysDoneThenWhichLinesOfWhichFileWereReadPast)
 {
     TSkippedLines none;
@@ -484,16 +527,23 @@ TEST(DoneNoticeTest, SaysDoneThenWhichLinesOfWhichFileWereReadPast)
 
     TSkippedLines one;
     one.Add(12, [] { return "checksum is 3F, the record says 40"; });
-    EXPECT_EQ(DoneNotice("fw.hex", one), "Done\n\n1 line of \"fw.hex\" was read past:\n"
+    EXPECT_EQ(DoneNotice("fw.hex", one), "Done\n\n1 warning about \"fw.hex\":\n"
                                          "line 12: checksum is 3F, the record says 40");
 
     TSkippedLines many;
     for (int line = 1; line <= 250; ++line)
         many.Add(line * 2, [] { return "not a record"; });
     EXPECT_EQ(DoneNotice("fw.s19", many),
-              "Done\n\n250 lines of \"fw.s19\" were read past:\n"
+              "Done\n\n250 warnings about \"fw.s19\":\n"
               "line 2: not a record\nline 4: not a record\nline 6: not a record\n"
               "line 8: not a record\nline 10: not a record\nand 245 more.");
+
+    TSkippedLines aboutTheFile;
+    aboutTheFile.AddNote(7, "6 characters after the checksum");
+    aboutTheFile.AddNote(0, "no end-of-file record: the file may be cut short");
+    EXPECT_EQ(DoneNotice("fw.hex", aboutTheFile),
+              "Done\n\n2 warnings about \"fw.hex\":\nline 7: 6 characters after the checksum\n"
+              "no end-of-file record: the file may be cut short");
 }
 
 TEST_F(MainWindowTest, ANoticeWithLinesReadPastStillStartsWithDone)
@@ -506,15 +556,19 @@ TEST_F(MainWindowTest, ANoticeWithLinesReadPastStillStartsWithDone)
     };
     const TRow rows[] = {
         {1, "\xEF\xBB\xBF:020000040001F9\r\n:01000000AB54\r\n:01000100CD31\r\n:00000001FF\r\n",
-         "S30700010000ABCD7F\r\n", "Done"},
+         "S30700010000ABCD7F\r\nS70500000000FA\r\n", "Done"},
         {1, ":020000021000EC\r\n:01000000AB54\r\n\xEF\xBB\xBF:01000100CD31\r\n:00000001FF\r\n",
-         "S30600010000AB4D\r\n", "Done\n\n1 line of \"{in}\" was read past:\nline 3: not a record"},
+         "S30600010000AB4D\r\nS70500000000FA\r\n",
+         "Done\n\n1 warning about \"{in}\":\nline 3: not a record"},
         {2,
          "S00600004844521B\r\nS30800001000010203E2\r\n\r\nS30800001000010203E1\r\n"
          "S4030000FC\r\nS9030000FC\r\n",
          ":020000040000FA\r\n:03100000010203E7\r\n:00000001FF\r\n",
-         "Done\n\n2 lines of \"{in}\" were read past:\n"
+         "Done\n\n2 warnings about \"{in}\":\n"
          "line 2: checksum is E1, the record says E2\nline 5: unknown record type S4"},
+        {1, ":01000000AB54\r\n:00000001FF\r\n:01000100CD31\r\n",
+         "S30600000000AB4E\r\nS70500000000FA\r\n",
+         "Done\n\n1 warning about \"{in}\":\nline 3: after the end-of-file record"},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Input);

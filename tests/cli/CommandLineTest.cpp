@@ -74,6 +74,12 @@ TEST(CommandLineTest, RefusesBadUsageWithStatusTwoAndOneLine)
          "'ombrelune-cli --help')\n"},
         {{"hex2srec", "a", "b", "--record-size"},
          "ombrelune-cli: option '--record-size' needs a value (see 'ombrelune-cli --help')\n"},
+        {{"--disable=footer", "hex2srec", "a", "b"},
+         "ombrelune-cli: --disable takes exec-start-address only, not 'footer' (see "
+         "'ombrelune-cli --help')\n"},
+        {{"compare", "--disable=exec-start-address", "a", "b"},
+         "ombrelune-cli: option '--disable' is for hex2srec and srec2hex only (see "
+         "'ombrelune-cli --help')\n"},
     };
     TTempDir dir;
     for (const auto& row : cases) {
@@ -97,7 +103,8 @@ TEST(CommandLineTest, HelpAndVersionGoToStandardOutput)
         const std::vector<std::string> lines = Lines(run.Out);
         for (const std::string entry :
              {"hex2srec INPUT OUTPUT", "srec2hex INPUT OUTPUT", "info FILE", "compare A B",
-              "-f, --force", "--record-size N", "--json", "-h, --help", "--version", "-- ", "- "}) {
+              "-f, --force", "--record-size N", "--disable=exec-start-address", "--json",
+              "-h, --help", "--version", "-- ", "- "}) {
             SCOPED_TRACE(entry);
             auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& text) {
                 return text.starts_with("  " + entry);
@@ -376,6 +383,112 @@ TEST(CommandLineRecordSizeTest, WritesRecordsOfTheSizeAsked)
         EXPECT_EQ(run.ExitCode, 0) << run.Err;
         EXPECT_EQ(ReadBytes(dir.File("cli")), ReadBytes(dir.File("expected")));
     }
+}
+
+// The reports that are no line read past read as warnings of their own, and --strict refuses
+// them as it refuses a line read past.
+TEST(CommandLineTest, WarnsAboutLinesAfterTheEndCharactersAfterAChecksumAndAMissingEnd)
+{
+    TTempDir dir;
+    WriteBytes(dir.File("joined.hex"), ":0100000011EE\r\n:00000001FF\r\n:0100010022DC\r\n"
+                                       ":00000001FF\r\n");
+    WriteBytes(dir.File("long.hex"), ":0100000011EE00\r\n:00000001FF\r\n");
+    WriteBytes(dir.File("cut.hex"), ":0100000011EE\r\n");
+    const struct {
+        const char* File;
+        std::string Warning;
+    } cases[] = {
+        {"joined.hex",
+         ":3: line read past: after the end-of-file record, and 1 more line after it"},
+        {"long.hex", ":1: 2 characters after the checksum"},
+        {"cut.hex", ": no end-of-file record: the file may be cut short"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.File);
+        const std::string input = dir.File(row.File);
+        const TRun run = RunCli(dir, {"-f", "hex2srec", input, dir.File("out.s19")});
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_EQ(run.Err, "ombrelune-cli: warning: " + input + row.Warning + "\n");
+        EXPECT_EQ(ReadBytes(dir.File("out.s19")), "S3060000000011E8\r\nS70500000000FA\r\n");
+        const TRun strict = RunCli(dir, {"--strict", "hex2srec", input, dir.File("strict.s19")});
+        EXPECT_EQ(strict.ExitCode, 1);
+        EXPECT_EQ(strict.Err, "ombrelune-cli: " + input + row.Warning + "\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.File("strict.s19")));
+    }
+}
+
+// info reads a file as the conversions do, so it tells the same warnings.
+TEST(CommandLineTest, InfoTellsTheWarningsAConversionGives)
+{
+    TTempDir dir;
+    WriteBytes(dir.File("fw.hex"), ":0100000011EE00\r\n:00000001FF\r\n:0100010022DC\r\n");
+    const TRun run = RunCli(dir, {"info", dir.File("fw.hex")});
+    EXPECT_EQ(run.ExitCode, 0);
+    for (const std::string warning : {":1: 2 characters after the checksum",
+                                      ":3: line read past: after the end-of-file record"})
+        EXPECT_NE(run.Out.find(dir.File("fw.hex") + warning + "\n"), std::string::npos) << run.Out;
+}
+
+// Not one record of the command's input format: an error that names the file and, when it holds
+// the other format, the command for it; the old output stays. Blank lines alone still convert.
+TEST(CommandLineTest, AFileWithoutOneRecordOfItsFormatFailsAndKeepsTheOutput)
+{
+    const struct {
+        const char* Command;
+        std::string Input;
+        std::string Error;
+    } cases[] = {
+        {"hex2srec", "S1050100AABB94\r\n",
+         ": no Intel HEX record could be read: it holds S-records (use srec2hex)\n"},
+        {"srec2hex", ":02010000AABB98\r\n",
+         ": no S-record could be read: it holds Intel HEX records (use hex2srec)\n"},
+        {"srec2hex", "S1070100AABB94\r\n", ": no S-record could be read\n"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Input);
+        TTempDir dir;
+        WriteBytes(dir.File("in"), row.Input);
+        WriteBytes(dir.File("out"), "keep me\r\n");
+        const TRun run = RunCli(dir, {"-f", row.Command, dir.File("in"), dir.File("out")});
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err, "ombrelune-cli: " + dir.File("in") + row.Error);
+        EXPECT_EQ(ReadBytes(dir.File("out")), "keep me\r\n");
+        const TRun piped = RunCli(dir, {row.Command, "-", "-"}, {.Input = dir.File("in")});
+        EXPECT_EQ(piped.ExitCode, 1);
+        EXPECT_EQ(piped.Err, "ombrelune-cli: standard input" + row.Error);
+        EXPECT_EQ(piped.Out, "");
+    }
+    TTempDir dir;
+    WriteBytes(dir.File("blank"), "\r\n\r\n");
+    EXPECT_EQ(RunCli(dir, {"hex2srec", dir.File("blank"), dir.File("out")}).ExitCode, 0);
+    EXPECT_EQ(ReadBytes(dir.File("out")), "S70500000000FA\r\n");
+}
+
+// Without start addresses the outputs are the bytes written before S7 and 05 records were: only
+// the S7 line and the 05 line of sample.hex's round trip go.
+TEST(CommandLineTest, DisablingTheStartAddressWritesNoTerminationOrStartRecord)
+{
+    TTempDir dir;
+    for (const std::vector<std::string>& option :
+         {std::vector<std::string>{"--disable=exec-start-address"},
+          std::vector<std::string>{"--disable", "exec-start-address"}}) {
+        std::vector<std::string> arguments = option;
+        arguments.insert(arguments.end(),
+                         {"-f", "hex2srec", FixturePath("sample.hex"), dir.File("fw.s19")});
+        const TRun run = RunCli(dir, arguments);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        std::string expected = ReadFixture("sample.hex.s19");
+        expected.erase(expected.find("S70508000000F2\r\n"));
+        EXPECT_EQ(ReadBytes(dir.File("fw.s19")), expected);
+    }
+    RunCli(dir, {"srec2hex", FixturePath("sample.hex.s19"), dir.File("with.hex")});
+    EXPECT_NE(ReadBytes(dir.File("with.hex")).find(":0400000508000000EF\r\n:00000001FF\r\n"),
+              std::string::npos);
+    RunCli(dir, {"--disable=exec-start-address", "srec2hex", FixturePath("sample.hex.s19"),
+                 dir.File("without.hex")});
+    std::string without = ReadBytes(dir.File("with.hex"));
+    without.erase(without.find(":0400000508000000EF\r\n"), 21);
+    EXPECT_EQ(ReadBytes(dir.File("without.hex")), without);
 }
 
 // "-" reads standard input and writes standard output, byte for byte what files get.

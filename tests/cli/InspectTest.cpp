@@ -104,11 +104,11 @@ TEST(CompareTest, TellsWhetherTwoFilesHoldTheSameImage)
     } cases[] = {
         {"HEX and S-records, records of other sizes", ReadFixture("sample.hex"),
          ReadFixture("sample.hex.s19"), 0, "equal: 44 bytes\n"},
-        {"the later record wins", ":020000001122CB\r\n:0100010033CB\r\n",
+        {"the later record wins", ":020000001122CB\r\n:0100010033CB\r\n:00000001FF\r\n",
          "S307000000001133B4\r\n", 0, "equal: 2 bytes\n"},
-        {"a different byte", ":020000001122CB\r\n", "S307000000001133B4\r\n", 1,
+        {"a different byte", ":020000001122CB\r\n:00000001FF\r\n", "S307000000001133B4\r\n", 1,
          "different: 1 byte\nfirst difference at 00000001: A has 22, B has 33\n"},
-        {"only in A", ":020000001122CB\r\n", "S3060000000122D6\r\n", 1,
+        {"only in A", ":020000001122CB\r\n:00000001FF\r\n", "S3060000000122D6\r\n", 1,
          "different: 1 byte\nfirst difference at 00000000: only in A (11)\n"},
         {"only in B", "", "S306000000001DDC\r\n", 1,
          "different: 1 byte\nfirst difference at 00000000: only in B (1D)\n"},
@@ -201,7 +201,7 @@ TRun RunBash(const TTempDir& dir, const std::string& script)
 TEST(InspectTest, ReadsEachFileOnceFromPipesFifosAndStandardInput)
 {
     TTempDir dir;
-    WriteBytes(dir.File("a.hex"), ":020000001122CB\r\n");
+    WriteBytes(dir.File("a.hex"), ":020000001122CB\r\n:00000001FF\r\n");
     WriteBytes(dir.File("b.s19"), "S307000000001133B4\r\n");
     WriteBytes(dir.File("sample.hex"), ReadFixture("sample.hex"));
     WriteBytes(dir.File("sample.s19"), ReadFixture("sample.hex.s19"));

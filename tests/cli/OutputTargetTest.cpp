@@ -328,7 +328,7 @@ TEST_F(OutputTargetTest, InputWithoutLineEndsIsReadInBoundedMemory)
     if (Sanitized)
         GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
     // 3 GiB of zeros, a sparse file, under a limit of 512 MiB: one line far longer than any
-    // record, read past whole without being kept.
+    // record, read past whole without being kept, and then not one record to convert.
     const std::string zeros = Dir.File("zeros.hex");
     {
         const int fd = open(zeros.c_str(), O_WRONLY | O_CREAT, 0600);
@@ -340,11 +340,9 @@ TEST_F(OutputTargetTest, InputWithoutLineEndsIsReadInBoundedMemory)
     start.AddressSpaceLimit = 512u << 20;
     const TRun run = RunCli(Dir, {"hex2srec", zeros, Dir.File("zeros.s19")}, start);
     EXPECT_EQ(run.Signal, 0);
-    EXPECT_TRUE(run.ExitCode == 0 || run.ExitCode == 1) << run.Err;
-    EXPECT_EQ(run.Err.find("memory"), std::string::npos) << run.Err;
-    EXPECT_NE(run.Err.find(zeros + ":1: line read past: too long to be a record"),
-              std::string::npos)
-        << run.Err;
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "ombrelune-cli: " + zeros + ": no Intel HEX record could be read\n");
+    EXPECT_FALSE(std::filesystem::exists(Dir.File("zeros.s19")));
 
     // /dev/zero never ends: the program reads on in a few MiB until it is stopped.
     long resident = -1;

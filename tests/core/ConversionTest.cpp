@@ -49,8 +49,8 @@ struct TSkippedLineCase {
 
 const TSkippedLineCase SkippedLineCases[] = {
     {TDirection::HexToSRec,
-     ":020000021000EC\r\n:0100000220DD\r\n:01000000AB54\r\nstray\r\n",
-     "S30600010000AB4D\r\n",
+     ":020000021000EC\r\n:0100000220DD\r\n:01000000AB54\r\nstray\r\n:00000001FF\r\n",
+     "S30600010000AB4D\r\nS70500000000FA\r\n",
      {2, "extended address record with fewer than two data bytes"}},
     {TDirection::SRecToHex,
      "S30800001000010203E1\r\nS30800001000010203E2\r\n\r\nS4030000FC\r\n",
@@ -100,6 +100,136 @@ TEST(ConversionTest, RefusingLinesReadPastConvertsAFileWithoutThem)
     EXPECT_EQ(result.Outcome, TConversionResult::TOutcome::Done);
     EXPECT_TRUE(result.SkippedLines.Empty());
     EXPECT_EQ(ReadBytes(dir.File("out")), ReadFixture("sample.srec.hex"));
+}
+
+// The last start address record of the input, in whichever form it comes, ends the output: an
+// S7 record, or a 05 record before the end-of-file record unless it is 0, as objcopy writes them.
+struct TStartAddressCase {
+    const char* Name;
+    TDirection Direction;
+    std::string Input;
+    std::string Output;
+};
+
+const TStartAddressCase StartAddressCases[] = {
+    {"05 into S7; the last start record wins", TDirection::HexToSRec,
+     ":02010000AABB98\r\n:040000031000FFD01A\r\n:0400000508000131BD\r\n:00000001FF\r\n",
+     "S30700000100AABB92\r\nS70508000131C0\r\n"},
+    {"03 as segment times 16 plus offset", TDirection::HexToSRec,
+     ":02010000AABB98\r\n:040000031000FFD01A\r\n:00000001FF\r\n",
+     "S30700000100AABB92\r\nS7050001FFD02A\r\n"},
+    {"no start record: S7 of 0", TDirection::HexToSRec, ":02010000AABB98\r\n:00000001FF\r\n",
+     "S30700000100AABB92\r\nS70500000000FA\r\n"},
+    {"S9 into 05", TDirection::SRecToHex, "S1050100AABB94\r\nS9031234B6\r\n",
+     ":020000040000FA\r\n:02010000AABB98\r\n:0400000500001234B1\r\n:00000001FF\r\n"},
+    {"S8 into 05", TDirection::SRecToHex, "S1050100AABB94\r\nS8041234565F\r\n",
+     ":020000040000FA\r\n:02010000AABB98\r\n:04000005001234565B\r\n:00000001FF\r\n"},
+    {"a start address of 0 gives no 05", TDirection::SRecToHex,
+     "S1050100AABB94\r\nS70500000000FA\r\n",
+     ":020000040000FA\r\n:02010000AABB98\r\n:00000001FF\r\n"},
+};
+
+TEST(ConversionTest, TheStartAddressIsCarriedBothWays)
+{
+    for (const auto& row : StartAddressCases) {
+        SCOPED_TRACE(row.Name);
+        TTempDir dir;
+        WriteBytes(dir.File("in"), row.Input);
+        ASSERT_TRUE(ConvertFile(row.Direction, dir.File("in"), dir.File("out")));
+        EXPECT_EQ(ReadBytes(dir.File("out")), row.Output);
+    }
+}
+
+// Without start addresses an output holds what it held before they were written: no S7 record,
+// no 05 record, and the Intel HEX end-of-file record.
+TEST(ConversionTest, WithoutStartAddressesNoTerminationOrStartRecordIsWritten)
+{
+    TConversionOptions options;
+    options.WriteStartAddress = false;
+    const struct {
+        TDirection Direction;
+        std::string Input;
+        std::string Output;
+    } cases[] = {
+        {TDirection::HexToSRec, ":02010000AABB98\r\n:0400000508000131BD\r\n:00000001FF\r\n",
+         "S30700000100AABB92\r\n"},
+        {TDirection::SRecToHex, "S1050100AABB94\r\nS9031234B6\r\n",
+         ":020000040000FA\r\n:02010000AABB98\r\n:00000001FF\r\n"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Input);
+        TTempDir dir;
+        WriteBytes(dir.File("in"), row.Input);
+        ASSERT_TRUE(ConvertFile(row.Direction, dir.File("in"), dir.File("out"), options));
+        EXPECT_EQ(ReadBytes(dir.File("out")), row.Output);
+    }
+}
+
+// A file of lines from which not one record of the reader's format could be read is refused,
+// and an existing output kept: a file given to the wrong direction, S-records whose every count
+// is wrong (as31 writes such files), a binary file.
+struct TNoRecordCase {
+    const char* Name;
+    TDirection Direction;
+    std::string Input;
+    bool HoldsOtherFormat;
+};
+
+const TNoRecordCase NoRecordCases[] = {
+    {"S-records given to the Intel HEX reader", TDirection::HexToSRec,
+     "S00600004844521B\r\nS1050100AABB94\r\nS9030000FC\r\n", true},
+    {"Intel HEX given to the S-record reader", TDirection::SRecToHex,
+     ":02010000AABB98\r\n:00000001FF\r\n", true},
+    {"every count wrong", TDirection::SRecToHex, "S1070100AABB94\r\nS1060102CCDD8D\r\n", false},
+    {"a binary file", TDirection::HexToSRec,
+     std::string("\x7F"
+                 "ELF\x02\x01\x01\0\0\0\n\xFF",
+                 13),
+     false},
+};
+
+TEST(ConversionTest, AFileWithoutOneRecordOfItsFormatIsRefusedAndTheOutputKept)
+{
+    for (const auto& row : NoRecordCases) {
+        SCOPED_TRACE(row.Name);
+        TTempDir dir;
+        WriteBytes(dir.File("in"), row.Input);
+        WriteBytes(dir.File("old"), "keep me\r\n");
+        for (const char* output : {"new", "old"}) {
+            const TConversionResult result =
+                RunConversion(row.Direction, dir.File("in"), dir.File(output));
+            EXPECT_EQ(result.Outcome, TConversionResult::TOutcome::NoRecords);
+            EXPECT_EQ(result.HoldsOtherFormat, row.HoldsOtherFormat);
+            EXPECT_FALSE(result.SkippedLines.Empty());
+        }
+        EXPECT_EQ(ReadBytes(dir.File("old")), "keep me\r\n");
+        EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in", "old"}));
+    }
+}
+
+// A file with no line that is not blank, or one whose only records hold no data, is no file of
+// the other kind: it converts to an output without data.
+TEST(ConversionTest, AFileOfNoLinesOrOnlyAnEndRecordStillConverts)
+{
+    const struct {
+        TDirection Direction;
+        std::string Input;
+        std::string Output;
+    } cases[] = {
+        {TDirection::HexToSRec, "", "S70500000000FA\r\n"},
+        {TDirection::HexToSRec, "\r\n \t\r\n", "S70500000000FA\r\n"},
+        {TDirection::HexToSRec, ":00000001FF\r\n", "S70500000000FA\r\n"},
+        {TDirection::SRecToHex, "\n\n", ":00000001FF\r\n"},
+        {TDirection::SRecToHex, "S00600004844521B\r\n", ":00000001FF\r\n"},
+        {TDirection::SRecToHex, "S9030000FC\r\n", ":00000001FF\r\n"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Input);
+        TTempDir dir;
+        WriteBytes(dir.File("in"), row.Input);
+        ASSERT_TRUE(ConvertFile(row.Direction, dir.File("in"), dir.File("out")));
+        EXPECT_EQ(ReadBytes(dir.File("out")), row.Output);
+    }
 }
 
 TEST(ConversionTest, AMissingInputWritesNothing)

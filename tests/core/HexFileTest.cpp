@@ -194,17 +194,68 @@ TEST(HexFileSkippedLinesTest, ALoadReportsTheLinesItReadPastAndLoadsTheRest)
 {
     TTempDir dir;
     WriteBytes(dir.File("in.hex"), ":020000040001F9\r\n\r\n; a comment\r\n" + Data0000 +
-                                       ":0000000AF6\r\n \t\r\n:00000001FE\r\n:00000001FF\r\n"
+                                       ":00000006FA\r\n \t\r\n:00000001FE\r\n:00000001FF\r\n"
                                        "after the end\r\n");
     THexFile file(dir.File("in.hex"));
     ASSERT_TRUE(file.Open());
     EXPECT_EQ(PagesOf(file),
               (std::vector<TPageContent>{{0x10000, Bytes({0x11, 0x22, 0x33, 0x44})}}));
-    EXPECT_EQ(file.SkippedLines.Count(), 3);
+    EXPECT_EQ(file.SkippedLines.Count(), 4);
     EXPECT_EQ(file.SkippedLines.KeptLines(),
               (std::vector<TSkippedLine>{{3, "not a record"},
-                                         {5, "unknown record type 0A"},
-                                         {7, "checksum is FF, the record says FE"}}));
+                                         {5, "unknown record type 06"},
+                                         {7, "checksum is FF, the record says FE"},
+                                         {9, "after the end-of-file record"}}));
+}
+
+// What a load reports beyond the lines it cannot read: lines after the end-of-file record (files
+// joined with cat), characters after a checksum (the record still loads), a missing end-of-file
+// record, and a universal hex, once for all its records of types 0A to 0D.
+TEST(HexFileSkippedLinesTest, ALoadReportsWhatWouldOtherwiseGoUnseen)
+{
+    const std::string end = ":00000001FF\r\n";
+    const struct {
+        const char* Name;
+        std::string Text;
+        std::vector<TSkippedLine> Reports;
+        std::vector<TPageContent> Pages;
+    } cases[] = {
+        {"two files joined: one report at the first line after the end; blanks and Ctrl-Z aside",
+         Data0000 + end + "\r\n:020000040001F9\r\n" + Data0004 + " \r\n" + end + "\x1A\r\n",
+         {{4, "after the end-of-file record, and 2 more lines after it"}},
+         {{0x0, Bytes({0x11, 0x22, 0x33, 0x44})}}},
+        {"one line after the end",
+         Data0000 + end + "junk",
+         {{3, "after the end-of-file record"}},
+         {{0x0, Bytes({0x11, 0x22, 0x33, 0x44})}}},
+        {"a count byte damaged from 10 to 08 whose ninth byte sums right",
+         ":0800000011223344556677889401020304050607DC\r\n" + end,
+         {{1, "16 characters after the checksum", false}},
+         {{0x0, Bytes({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88})}}},
+        {"no end-of-file record: the file may be cut short",
+         Data0000 + Data0004,
+         {{0, "no end-of-file record: the file may be cut short", false}},
+         {{0x0, Bytes({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88})}}},
+        {"a file of blank lines lacks nothing", "\r\n \r\n", {}, {}},
+        {"a universal hex: one report for its records of types 0A to 0D",
+         ":020000040000FA\r\n:0400000A9900C0DEBB\r\n" + Data0000 +
+             ":0400000BFFFFFFFFF5\r\n:0400000D01020304E5\r\n:0400000CFFFFFFFFF4\r\n" + end,
+         {{2,
+           "record types 0A to 0D: the file holds images for several boards (a micro:bit "
+           "universal hex); only the records of types 00 to 05 are read",
+           false}},
+         {{0x0, Bytes({0x11, 0x22, 0x33, 0x44})}}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        TTempDir dir;
+        WriteBytes(dir.File("in.hex"), row.Text);
+        THexFile file(dir.File("in.hex"));
+        ASSERT_TRUE(file.Open());
+        EXPECT_EQ(file.SkippedLines.KeptLines(), row.Reports);
+        EXPECT_EQ(file.SkippedLines.Count(), static_cast<std::int64_t>(row.Reports.size()));
+        EXPECT_EQ(PagesOf(file), row.Pages);
+    }
 }
 
 TEST(HexFileSkippedLinesTest, OnlyTheFirstLinesAreKeptAndTheRestCounted)
@@ -213,7 +264,7 @@ TEST(HexFileSkippedLinesTest, OnlyTheFirstLinesAreKeptAndTheRestCounted)
     std::string text = Data0000;
     for (int k = 0; k < 1000; ++k)
         text += "junk\n";
-    WriteBytes(dir.File("in.hex"), text + Data0004);
+    WriteBytes(dir.File("in.hex"), text + Data0004 + ":00000001FF\r\n");
     THexFile file(dir.File("in.hex"));
     ASSERT_TRUE(file.Open());
     EXPECT_EQ(file.SkippedLines.Count(), 1000);
@@ -247,7 +298,8 @@ const THexWriteCase HexWriteCases[] = {
      ":020000040001F9\r\n:10000000000102030405060708090A0B0C0D0E0F78\r\n:00000001FF\r\n"},
     {"130 zero bytes: 128 and 2",
      {{0x0, std::vector<std::uint8_t>(130, 0)}},
-     ":020000040000FA\r\n:80000000" + std::string(256, '0') + "80\r\n:0200800000007E\r\n:00000001FF\r\n"},
+     ":020000040000FA\r\n:80000000" + std::string(256, '0') +
+         "80\r\n:0200800000007E\r\n:00000001FF\r\n"},
     {"an extended linear address before each block change",
      {{0x0, Counting(16)}, {0x10000, Counting(16)}, {0x400, Counting(16)}},
      ":020000040000FA\r\n:10000000000102030405060708090A0B0C0D0E0F78\r\n"
@@ -260,8 +312,10 @@ const THexWriteCase HexWriteCases[] = {
     {"empty pages write nothing", {{0x1000, {}}, {0x20000, {}}}, ":00000001FF\r\n"},
     {"chunks are cut at 128-byte steps, not at 64 KiB",
      {{0xFFC0, std::vector<std::uint8_t>(256, 0x11)}},
-     ":020000040000FA\r\n:80FFC000" + std::string(256, '1') + "41\r\n"
-     ":020000040001F9\r\n:80004000" + std::string(256, '1') + "C0\r\n:00000001FF\r\n"},
+     ":020000040000FA\r\n:80FFC000" + std::string(256, '1') +
+         "41\r\n"
+         ":020000040001F9\r\n:80004000" +
+         std::string(256, '1') + "C0\r\n:00000001FF\r\n"},
 };
 
 TEST(HexFileWriteTest, WritesExactText)
@@ -280,13 +334,16 @@ TEST(HexFileWriteTest, RecordSizeSetsTheDataBytesPerRecord)
         std::vector<TPageContent> Pages;
         std::string Text;
     } cases[] = {
-        {16, {{0x10, Counting(40)}},
+        {16,
+         {{0x10, Counting(40)}},
          ":020000040000FA\r\n:10001000000102030405060708090A0B0C0D0E0F68\r\n"
          ":10002000101112131415161718191A1B1C1D1E1F58\r\n:080030002021222324252627AC\r\n"
          ":00000001FF\r\n"},
-        {1, {{0x0, Bytes({1, 2})}},
+        {1,
+         {{0x0, Bytes({1, 2})}},
          ":020000040000FA\r\n:0100000001FE\r\n:0100010002FC\r\n:00000001FF\r\n"},
-        {255, {{0x0, std::vector<std::uint8_t>(300, 0x11)}},
+        {255,
+         {{0x0, std::vector<std::uint8_t>(300, 0x11)}},
          ":020000040000FA\r\n:FF000000" + std::string(510, '1') + "12\r\n:2D00FF00" +
              std::string(90, '1') + "D7\r\n:00000001FF\r\n"},
     };
@@ -300,7 +357,8 @@ TEST(HexFileWriteTest, AChunkAcross64KiBReadsBackAtTheSameAddresses)
 {
     const std::vector<TPageContent> written = {{0xFFC0, Counting(256)}};
     const auto read = LoadHex(WriteHex(written));
-    EXPECT_EQ(read, (std::vector<TPageContent>{{0xFFC0, Counting(128)}, {0x10040, Counting(128, 128)}}));
+    EXPECT_EQ(read,
+              (std::vector<TPageContent>{{0xFFC0, Counting(128)}, {0x10040, Counting(128, 128)}}));
 }
 
 TEST(HexFileWriteTest, WritePageBeforeRewriteWritesNothing)

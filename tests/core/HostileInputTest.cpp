@@ -106,7 +106,7 @@ TEST(HostileInputTest, AMillionBlankLinesReadAsNothing)
     ASSERT_TRUE(ConvertFile(TDirection::SRecToHex, dir.File("blank.s19"), dir.File("out.hex")));
     EXPECT_EQ(ReadBytes(dir.File("out.hex")), ":00000001FF\r\n");
     ASSERT_TRUE(ConvertFile(TDirection::HexToSRec, dir.File("out.hex"), dir.File("out.s19")));
-    EXPECT_EQ(ReadBytes(dir.File("out.s19")), "");
+    EXPECT_EQ(ReadBytes(dir.File("out.s19")), "S70500000000FA\r\n");
 }
 
 TEST(HostileInputTest, RecordsRunningPastTheTopOfTheAddressSpaceConvertBothWays)
@@ -115,7 +115,8 @@ TEST(HostileInputTest, RecordsRunningPastTheTopOfTheAddressSpaceConvertBothWays)
     const std::string hex = ":02000004FFFFFC\r\n"
                             ":10FFF800000102030405060708090A0B0C0D0E0F81\r\n"
                             ":00000001FF\r\n";
-    const std::string srec = "S315FFFFFFF8000102030405060708090A0B0C0D0E0F7D\r\n";
+    const std::string srec = "S315FFFFFFF8000102030405060708090A0B0C0D0E0F7D\r\n"
+                             "S70500000000FA\r\n";
     TTempDir dir;
     WriteBytes(dir.File("top.hex"), hex);
     WriteBytes(dir.File("top.s19"), srec);

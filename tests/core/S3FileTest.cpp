@@ -95,6 +95,9 @@ std::string Digits(const std::vector<std::uint8_t>& bytes)
     return text;
 }
 
+// The termination record every S-record output ends with when its image has no start address.
+const std::string S7End = "S70500000000FA\r\n";
+
 struct TS3WriteCase {
     const char* Name;
     std::vector<TPageContent> Pages;
@@ -102,20 +105,20 @@ struct TS3WriteCase {
 };
 
 const TS3WriteCase S3WriteCases[] = {
-    {"three bytes", {{0x1000, Bytes({1, 2, 3})}}, "S30800001000010203E1\r\n"},
+    {"three bytes", {{0x1000, Bytes({1, 2, 3})}}, "S30800001000010203E1\r\n" + S7End},
     {"300 bytes: 128, 128 and 44",
      {{0x20000, std::vector<std::uint8_t>(300, 0)}},
      "S38500020000" + std::string(256, '0') + "78\r\nS38500020080" + std::string(256, '0') +
-         "F8\r\nS33100020100" + std::string(88, '0') + "CB\r\n"},
+         "F8\r\nS33100020100" + std::string(88, '0') + "CB\r\n" + S7End},
     {"128 zero bytes", {{0x0, std::vector<std::uint8_t>(128, 0)}},
-     "S38500000000" + std::string(256, '0') + "7A\r\n"},
-    {"the last address", {{0xFFFFFFFF, Bytes({0xAB})}}, "S306FFFFFFFFAB52\r\n"},
+     "S38500000000" + std::string(256, '0') + "7A\r\n" + S7End},
+    {"the last address", {{0xFFFFFFFF, Bytes({0xAB})}}, "S306FFFFFFFFAB52\r\n" + S7End},
     {"chunk addresses wrap modulo 2^32",
      {{0xFFFFFFF0, std::vector<std::uint8_t>(255, 0x01)}},
      "S385FFFFFFF0" + Digits(std::vector<std::uint8_t>(128, 0x01)) + "0D\r\nS38400000070" +
-         Digits(std::vector<std::uint8_t>(127, 0x01)) + "8C\r\n"},
-    {"empty image", {}, ""},
-    {"empty pages", {{0x10, {}}}, ""},
+         Digits(std::vector<std::uint8_t>(127, 0x01)) + "8C\r\n" + S7End},
+    {"empty image", {}, S7End},
+    {"empty pages", {{0x10, {}}}, S7End},
 };
 
 TEST(S3FileWriteTest, WritesExactText)
@@ -136,11 +139,12 @@ TEST(S3FileWriteTest, RecordSizeSetsTheDataBytesPerRecord)
     } cases[] = {
         {16, {{0x1000, Counting(40)}},
          "S31500001000000102030405060708090A0B0C0D0E0F62\r\n"
-         "S31500001010101112131415161718191A1B1C1D1E1F52\r\nS30D000010202021222324252627A6\r\n"},
-        {1, {{0x0, Bytes({1, 2})}}, "S3060000000001F8\r\nS3060000000102F6\r\n"},
+         "S31500001010101112131415161718191A1B1C1D1E1F52\r\nS30D000010202021222324252627A6\r\n" +
+             S7End},
+        {1, {{0x0, Bytes({1, 2})}}, "S3060000000001F8\r\nS3060000000102F6\r\n" + S7End},
         {250, {{0x1000, std::vector<std::uint8_t>(300, 0x11)}},
          "S3FF00001000" + std::string(500, '1') + "56\r\nS337000010FA" + std::string(100, '1') +
-             "6C\r\n"},
+             "6C\r\n" + S7End},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.RecordSize);
