@@ -20,5 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(CheckedImage(file.Pages, LineCount(bytes)) == model.Image,
           "every data byte at its address, in file order");
     CheckSkippedLines(file.SkippedLines, model.SkippedLines);
+    Check(file.StartAddress == model.StartAddress, "the last start record's address");
     return 0;
 }

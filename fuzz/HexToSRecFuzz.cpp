@@ -1,7 +1,8 @@
 // A whole Intel HEX to S-record conversion over arbitrary input bytes, onto an existing output.
 // Reading our own output back with the S-record reader must give the input's image again: the same
-// (address, byte) pairs, page by page in list order; an input of lines but no record is refused. The conversion reports exactly the lines the
-// reader read past, and leaves the output and nothing else beside the input.
+// (address, byte) pairs, page by page in list order, and its start address; an input of lines but
+// no record is refused. The conversion reports exactly the lines the reader read past, and leaves
+// the output and nothing else beside the input.
 // Helper threads change nothing: one thread and several give the same outcome.
 #include "FuzzSupport.h"
 #include "ImageModel.h"
@@ -47,5 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(back.Open(), "the output opens");
     Check(CheckedImage(back.Pages, LineCount(written)) == image,
           "the output reads back as the input's image");
+    Check(back.StartAddress == model.StartAddress.value_or(0),
+          "the S7 record carries the start address, or 0");
     return 0;
 }

@@ -81,6 +81,11 @@ THexModel ModelHexLoad(std::string_view bytes)
                 readPast = true;
         } else {
             readPast = record.RecType != 3 && record.RecType != 5;
+            if (!readPast && record.Count == 4) {
+                const std::uint32_t high = record.Data[0] * 256u + record.Data[1];
+                const std::uint32_t low = record.Data[2] * 256u + record.Data[3];
+                model.StartAddress = record.RecType == 3 ? high * 16 + low : high << 16 | low;
+            }
         }
         Check(HexLineSkipReason(line).empty() != readPast,
               "a reason is given exactly for a line read past");
@@ -128,6 +133,8 @@ TSRecModel ModelSRecLoad(std::string_view bytes)
             } else {
                 readPast = record.RecType == 4;
                 model.RecordLines += readPast ? 0 : 1;
+                if (record.RecType >= 7 && record.RecType <= 9)
+                    model.StartAddress = record.Address;
             }
         } catch (const EConvertError&) {
             model.ErrorLine = lineNumber;

@@ -12,6 +12,7 @@
 #include "core/SkippedLines.h"
 
 #include <cstdint>
+#include <optional>
 
 // The lines a reader finds in a file's bytes: a UTF-8 byte order mark at the very start dropped,
 // every CR dropped, cut at LF; a Ctrl-Z at the start of a line ends the input; a last line without
@@ -32,6 +33,9 @@ struct THexModel {
     std::vector<std::int64_t> SkippedLines;
     // How many lines are records the load uses.
     std::int64_t RecordLines = 0;
+    // The address of the last start record of four data bytes before the end-of-file record: a
+    // 05 record's as it stands, a 03 record's segment times 16 plus its offset.
+    std::optional<std::uint32_t> StartAddress;
 };
 THexModel ModelHexLoad(std::string_view bytes);
 
@@ -42,6 +46,8 @@ struct TSRecModel {
     std::vector<std::int64_t> SkippedLines;
     // How many lines are records of a known type, a well-formed header included.
     std::int64_t RecordLines = 0;
+    // The address of the last S7, S8 or S9 record.
+    std::optional<std::uint32_t> StartAddress;
 };
 // The S-record load stops at the first line that raises the conversion error; Image and
 // SkippedLines hold what the lines before it give.

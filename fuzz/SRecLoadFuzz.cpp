@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (errorLine == 0) {
         Check(image == model.Image, "every data byte at its address, in file order");
         CheckSkippedLines(file.SkippedLines, model.SkippedLines);
+        Check(file.StartAddress == model.StartAddress, "the last start record's address");
     } else {
         Check(image.size() <= model.Image.size() &&
                   std::equal(image.begin(), image.end(), model.Image.begin()),

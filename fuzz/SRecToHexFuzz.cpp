@@ -1,9 +1,9 @@
 // A whole S-record to Intel HEX conversion over arbitrary input bytes, onto an existing output.
 // Reading our own output back with the Intel HEX reader must give the input's image again: the
-// same (address, byte) pairs, page by page in list order, and the conversion reports exactly the
-// lines the reader read past. An input that raises the conversion error ends the run before the
-// output is touched: the earlier output stays byte for byte, as it does for an input of lines
-// but no record, which is refused.
+// same (address, byte) pairs, page by page in list order, and its start address unless it is 0;
+// the conversion reports exactly the lines the reader read past. An input that raises the
+// conversion error ends the run before the output is touched: the earlier output stays byte for
+// byte, as it does for an input of lines but no record, which is refused.
 // Helper threads change nothing: one thread and several give the same outcome.
 #include "FuzzSupport.h"
 #include "ImageModel.h"
@@ -72,5 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(back.Open(), "the output opens");
     Check(CheckedImage(back.Pages, LineCount(written)) == image,
           "the output reads back as the input's image");
+    const std::optional<std::uint32_t> start =
+        model.StartAddress.value_or(0) != 0 ? model.StartAddress : std::nullopt;
+    Check(back.StartAddress == start, "the start address is carried, unless it is 0");
     return 0;
 }
