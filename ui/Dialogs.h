@@ -5,6 +5,10 @@
 
 #include <string>
 
+#ifdef MB_OK
+#error "<windows.h> came first: include ui/win32/Win32Native.h, which orders the two"
+#endif
+
 // Message box styles: one button set, optionally or-ed with one icon. With MB_YESNO, Yes is the
 // default button.
 inline constexpr unsigned MB_OK = 0x00;

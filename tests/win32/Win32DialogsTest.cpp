@@ -2,7 +2,6 @@
 // helper thread while the test's thread runs it.
 #include "ui/Application.h"
 #include "ui/Controls.h"
-#include "ui/Dialogs.h"
 #include "ui/win32/Win32Native.h"
 
 #include "DialogAnswer.h"

@@ -1,5 +1,4 @@
 #include "ui/Application.h"
-#include "ui/Dialogs.h"
 #include "ui/win32/Win32Native.h"
 
 #include "runtime/WindowsText.h"

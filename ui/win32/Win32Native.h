@@ -1,13 +1,35 @@
 // The Win32 front end's side of the window kinds: each control is one window of the system's own
-// classes (BUTTON, EDIT, STATIC), made and destroyed with it. Only the Win32 front end and its own
-// tests include this, after the ui/ headers, whose MB_ and ID constants have the system's values.
+// classes (BUTTON, EDIT, STATIC), made and destroyed with it. The one way the front end and its
+// tests reach the Windows API: it brings in the ui/ headers first, since <windows.h> makes macros
+// of the message box names (MB_OK, IDOK, ...) that ui/Dialogs.h declares as constants of the same
+// values, and checks that the values agree.
 #pragma once
 
 #include "ui/Controls.h"
+#include "ui/Dialogs.h"
+
+namespace Win32Native {
+// The ui/ values, taken before <windows.h> hides their names.
+inline constexpr unsigned UiMessageBoxStyles[] = {MB_OK, MB_YESNO, MB_ICONERROR, MB_ICONQUESTION,
+                                                  MB_TYPEMASK, MB_ICONMASK};
+inline constexpr int UiMessageBoxAnswers[] = {IDOK, IDYES, IDNO};
+} // namespace Win32Native
 
 #include <windows.h>
 // The program's own message box function keeps its name.
 #undef MessageBox
+
+static_assert(Win32Native::UiMessageBoxStyles[0] == MB_OK &&
+                  Win32Native::UiMessageBoxStyles[1] == MB_YESNO &&
+                  Win32Native::UiMessageBoxStyles[2] == MB_ICONERROR &&
+                  Win32Native::UiMessageBoxStyles[3] == MB_ICONQUESTION &&
+                  Win32Native::UiMessageBoxStyles[4] == MB_TYPEMASK &&
+                  Win32Native::UiMessageBoxStyles[5] == MB_ICONMASK,
+              "ui/Dialogs.h's message box styles are the system's");
+static_assert(Win32Native::UiMessageBoxAnswers[0] == IDOK &&
+                  Win32Native::UiMessageBoxAnswers[1] == IDYES &&
+                  Win32Native::UiMessageBoxAnswers[2] == IDNO,
+              "ui/Dialogs.h's message box answers are the system's");
 
 #include <string>
 
