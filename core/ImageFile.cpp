@@ -21,13 +21,18 @@ bool IsSRecord(TSRec& record, std::string_view line)
 }
 
 // Reads lines of file until one is a valid record of either format, and answers that format; None
-// when no line is. hasText tells whether a line read past is not blank.
+// when no line is, or none comes before the bytes that can be read again run out (see
+// TTextFile::MaxKeptForRewind). hasText tells whether a line read past is not blank.
 TFileFormat ReadToFirstRecord(TTextFile& file, bool& hasText)
 {
     THexRec hexRecord;
     TSRec sRecord;
     while (!file.Eof()) {
         const std::string_view line = file.ReadLn();
+        if (file.RewindGivenUp()) {
+            hasText = true;
+            return TFileFormat::None;
+        }
         if (file.LineTooLong())
             continue;
         if (hexRecord.Parse(line))

@@ -177,6 +177,7 @@ void TTextFile::Reset()
     InputExhausted = false;
     AtStartOfInput = true;
     KeepForRewind = false;
+    KeptBytesLetGo = false;
     TextStart = 0;
     BytesRead = 0;
     LinesRead = 0;
@@ -266,6 +267,10 @@ bool TTextFile::Fill()
         Raise("read", "File not open for reading");
     if (InputExhausted)
         return false;
+    if (KeepForRewind && End == Capacity && Capacity >= MaxKeptForRewind) {
+        KeepForRewind = false; // everything read was handed out: nothing is lost but the rewind
+        KeptBytesLetGo = true;
+    }
     if (KeepForRewind) {
         End = ReadKeeping();
     } else {

@@ -62,9 +62,15 @@ public:
     // for a look at the first few lines: what is kept costs memory, and no helper thread reads
     // ahead until Rewind.
     void ResetForRewind();
+    // Whether the bytes kept since ResetForRewind were let go, so that Rewind can no longer start
+    // the input again. They are bounded (see MaxKeptForRewind), so that an input without records
+    // or line ends (/dev/zero) is read in bounded memory.
+    bool RewindGivenUp() const { return KeptBytesLetGo; }
     // Starts the input again at its first line: the lines read since ResetForRewind come again,
-    // numbered from 1, then the rest of the input. Once, after ResetForRewind.
+    // numbered from 1, then the rest of the input. Once, after ResetForRewind, unless RewindGivenUp.
     void Rewind();
+    // The most bytes kept for a rewind.
+    static constexpr std::size_t MaxKeptForRewind = 8u << 20;
     // Goes on with the reading that other has under way, from the line it stands at: this file,
     // closed first, takes its path, its handle and what it has read but not yet handed out, and
     // other is left closed. Lets one open input pass from one reader to another.
@@ -181,6 +187,7 @@ private:
     bool InputExhausted = false;
     bool AtStartOfInput = false; // nothing of the input read yet
     bool KeepForRewind = false;  // every byte read stays in Buffer, from offset 0
+    bool KeptBytesLetGo = false; // KeepForRewind ended at MaxKeptForRewind
     std::size_t TextStart = 0;   // offset of the first line, after any byte order mark
     std::uint64_t BytesRead = 0; // by the helper
     std::int64_t LinesRead = 0;

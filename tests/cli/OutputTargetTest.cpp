@@ -351,10 +351,17 @@ TEST_F(OutputTargetTest, InputWithoutLineEndsIsReadInBoundedMemory)
         resident = ResidentKiB(child);
         kill(child, SIGTERM);
     };
-    const TRun endless = RunCli(Dir, {"hex2srec", "/dev/zero", Dir.File("endless.s19")}, start);
-    EXPECT_EQ(endless.Signal, SIGTERM) << endless.Err;
-    EXPECT_GT(resident, 0);
-    EXPECT_LT(resident, 32 * 1024);
+    const std::vector<std::string> endlessRuns[] = {
+        {"hex2srec", "/dev/zero", Dir.File("endless.s19")}, {"info", "/dev/zero"},
+        {"compare", "/dev/zero", zeros}};
+    for (const auto& arguments : endlessRuns) {
+        SCOPED_TRACE(arguments.front());
+        resident = -1;
+        const TRun endless = RunCli(Dir, arguments, start);
+        EXPECT_EQ(endless.Signal, SIGTERM) << endless.Err;
+        EXPECT_GT(resident, 0);
+        EXPECT_LT(resident, 32 * 1024);
+    }
 }
 
 // The conversion of a large image, run up to a chosen point and held there.
