@@ -18,5 +18,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq </dev/null
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
+# A fresh machine often runs its own apt at start-up (unattended upgrades): wait for its lock.
+wait_for_lock=(-o DPkg::Lock::Timeout=300)
+$sudo apt-get "${wait_for_lock[@]}" update -qq </dev/null
+$sudo apt-get "${wait_for_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
