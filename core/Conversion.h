@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string>
 
-// 1: Intel HEX to S-records; 2: S-records to Intel HEX.
+// The two conversions, numbered as the window tags its panels' buttons: the upper panel's 1,
+// the lower panel's 2.
 enum class TDirection { HexToSRec = 1, SRecToHex = 2 };
 
 // What a conversion does when its reader read lines past.
@@ -63,8 +64,8 @@ struct TConversionOptions {
 // of an end-of-file record alone convert. Input/output and conversion failures pass as
 // exceptions; the output is then abandoned and any file that was there stays as it was. The input
 // is closed last, as the reader is released; a failure to close it is not reported, since the
-// whole input was read and nothing of it is written back: the output is complete. Memory that runs out while the input is loaded
-// raises EOutOfMemory, which names the input.
+// whole input was read and nothing of it is written back: the output is complete. Memory that
+// runs out while the input is loaded raises EOutOfMemory, which names the input.
 TConversionResult RunConversion(TDirection direction, const std::string& inputPath,
                                 const std::string& outputPath,
                                 const TConversionOptions& options = {});

@@ -156,7 +156,7 @@ THexFile::THexFile(std::string fileName) : File(fileName), FileName(std::move(fi
 
 THexFile::~THexFile()
 {
-    if (Mode == 2)
+    if (Mode == fmOutput)
         File.Abandon();
 }
 
@@ -167,7 +167,7 @@ bool THexFile::Open()
             return false;
         File.Reset();
     }
-    Mode = 1;
+    Mode = fmInput;
     Load();
     return true;
 }
@@ -261,14 +261,14 @@ void THexFile::NoteSkipped(std::string_view line)
 bool THexFile::Rewrite()
 {
     File.Rewrite();
-    Mode = 2;
+    Mode = fmOutput;
     LastUpper = -1;
     return true;
 }
 
 bool THexFile::WritePage(const TMemPage& page)
 {
-    if (Mode != 2)
+    if (Mode != fmOutput)
         return false;
     THexRec record;
     ForEachRecordChunk(page, RecordSize,
@@ -294,9 +294,9 @@ bool THexFile::WritePage(const TMemPage& page)
 
 void THexFile::Close()
 {
-    if (Mode == 0)
+    if (Mode == fmClosed)
         return;
-    if (Mode == 2) {
+    if (Mode == fmOutput) {
         THexRec record;
         if (WriteStartAddress && StartAddress.value_or(0) != 0) {
             record.RecType = StartLinearAddressRecord;
@@ -310,7 +310,7 @@ void THexFile::Close()
         WriteRecord(record);
     }
     File.Close();
-    Mode = 0;
+    Mode = fmClosed;
 }
 
 std::string THexFile::FormatLine(const THexRec& record)

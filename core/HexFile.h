@@ -2,6 +2,7 @@
 // address (04) records.
 #pragma once
 
+#include "core/FileMode.h"
 #include "core/MemPage.h"
 #include "core/SingleRecord.h"
 #include "core/SkippedLines.h"
@@ -74,7 +75,7 @@ public:
     std::int32_t LastUpper = -1;
     TTextFile File;
     const std::string FileName;
-    std::int32_t Mode = 0;
+    TFileMode Mode = fmClosed;
     TMemPageList Pages;
     const std::int32_t PageSize = PageCapacity;
     // What the last load read besides the data: its valid records by type, and its start address

@@ -35,7 +35,7 @@ bool IsStartRecord(std::int32_t recType)
 // A header (S0) line is rejected by TSRec::Parse but counted as a record when it is well formed:
 // it has the layout of an S1 record. Its length and count rule out the count without room for a
 // checksum, so this never raises.
-bool IsHeaderRecord(std::string_view line)
+bool IsWellFormedHeader(std::string_view line)
 {
     if (line.size() < 2 || line[0] != 'S' || line[1] != '0')
         return false;
@@ -48,8 +48,9 @@ bool IsHeaderRecord(std::string_view line)
 // S4 is the one type the format leaves undefined.
 constexpr std::int32_t UnknownRecordType = 4;
 
-// A header record, whatever it holds: every tool writes one, and nothing in it is data.
-bool IsHeaderLine(std::string_view line)
+// A line that starts as a header record (S0 or s0), whatever follows: every tool writes one,
+// and nothing in it is data, so it is passed over without a word even when it is not well formed.
+bool StartsAsHeader(std::string_view line)
 {
     return line.size() >= 2 && (line[0] == 'S' || line[0] == 's') && line[1] == '0';
 }
@@ -82,7 +83,7 @@ bool TSRec::Parse(std::string_view line)
     if (count <= addressSize) {
         if (!AllHexDigits(digits, 2 * count))
             return false;
-        StrToInt("$"); // a record without room for its checksum: raises EConvertError
+        RaiseInvalidInteger("$"); // no room for a checksum: its empty hexadecimal field
     }
     std::uint8_t address[4];
     const std::int32_t addressSum = DecodeHexPairs(digits, addressSize, address);
@@ -158,7 +159,7 @@ TS3File::TS3File(std::string fileName) : File(fileName), FileName(std::move(file
 
 TS3File::~TS3File()
 {
-    if (Mode == 2)
+    if (Mode == fmOutput)
         File.Abandon();
 }
 
@@ -169,7 +170,7 @@ bool TS3File::Open()
             return false;
         File.Reset();
     }
-    Mode = 1;
+    Mode = fmInput;
     Load();
     return true;
 }
@@ -204,10 +205,10 @@ void TS3File::LoadRecords()
             continue;
         }
         if (!record.Parse(line)) {
-            if (IsHeaderRecord(line)) {
+            if (IsWellFormedHeader(line)) {
                 ++RecordCounts[0];
                 ++RecordLines;
-            } else if (!IsBlankLine(line) && !IsHeaderLine(line)) {
+            } else if (!IsBlankLine(line) && !StartsAsHeader(line)) {
                 NoteSkipped(line);
             }
             continue;
@@ -237,13 +238,13 @@ void TS3File::NoteSkipped(std::string_view line)
 bool TS3File::Rewrite()
 {
     File.Rewrite();
-    Mode = 2;
+    Mode = fmOutput;
     return true;
 }
 
 bool TS3File::WritePage(const TMemPage& page)
 {
-    if (Mode != 2)
+    if (Mode != fmOutput)
         return false;
     TSRec record;
     record.RecType = S3DataRecord;
@@ -259,9 +260,9 @@ bool TS3File::WritePage(const TMemPage& page)
 
 void TS3File::Close()
 {
-    if (Mode == 0)
+    if (Mode == fmClosed)
         return;
-    if (Mode == 2 && WriteStartAddress) {
+    if (Mode == fmOutput && WriteStartAddress) {
         TSRec record;
         record.RecType = S7TerminationRecord;
         record.Address = StartAddress.value_or(0);
@@ -269,14 +270,14 @@ void TS3File::Close()
         File.EndLn(record.FormatLineAt(File.LineSpace(TSRec::MaxLineLength)));
     }
     File.Close();
-    Mode = 0;
+    Mode = fmClosed;
 }
 
 // Goes through the checks one by one, in the order a reader of the line would make them, to name
 // the first that fails; the loader's parse makes the same checks in one quick pass.
 std::string SRecLineSkipReason(std::string_view line)
 {
-    if (IsBlankLine(line) || IsHeaderLine(line))
+    if (IsBlankLine(line) || StartsAsHeader(line))
         return {};
     if (line[0] != 'S')
         return SkipReason::NotARecord;
@@ -319,7 +320,7 @@ bool IsSRecordLine(std::string_view line)
 {
     TSRec record;
     try {
-        return record.Parse(line) ? record.RecType != UnknownRecordType : IsHeaderRecord(line);
+        return record.Parse(line) ? record.RecType != UnknownRecordType : IsWellFormedHeader(line);
     } catch (const EConvertError&) {
         return true;
     }

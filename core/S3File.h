@@ -1,6 +1,7 @@
 // Motorola S-record files: read S1, S2 and S3 data records; write S3 records and an S7 end.
 #pragma once
 
+#include "core/FileMode.h"
 #include "core/MemPage.h"
 #include "core/SingleRecord.h"
 #include "core/SkippedLines.h"
@@ -68,7 +69,7 @@ public:
 
     TTextFile File;
     const std::string FileName;
-    std::int32_t Mode = 0;
+    TFileMode Mode = fmClosed;
     TMemPageList Pages;
     const std::int32_t PageSize = PageCapacity;
     // What the last load read besides the data: its valid records by type (type 0, the header,

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     THexFile file(path);
     Check(file.Open(), "an existing file opens");
-    Check(file.Mode == 1, "open for reading after Open");
+    Check(file.Mode == fmInput, "open for reading after Open");
     const THexModel model = ModelHexLoad(bytes);
     Check(CheckedImage(file.Pages, LineCount(bytes)) == model.Image,
           "every data byte at its address, in file order");

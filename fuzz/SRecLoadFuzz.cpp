@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         errorLine = error.Line;
     }
     Check(errorLine == model.ErrorLine, "the load stops at the line that raises");
-    Check(file.Mode == 1, "open for reading after Open");
+    Check(file.Mode == fmInput, "open for reading after Open");
     const TAddressedBytes image = CheckedImage(file.Pages, LineCount(bytes));
     if (errorLine == 0) {
         Check(image == model.Image, "every data byte at its address, in file order");

@@ -40,6 +40,11 @@ std::int32_t StrToInt(std::string_view text)
 {
     if (const auto value = TryStrToInt(text))
         return *value;
+    RaiseInvalidInteger(text);
+}
+
+void RaiseInvalidInteger(std::string_view text)
+{
     throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
 }
 

@@ -11,6 +11,9 @@
 // Raises EConvertError "'<text>' is not a valid integer value" for anything else.
 std::int32_t StrToInt(std::string_view text);
 
+// Raises the EConvertError of StrToInt for text: "'<text>' is not a valid integer value".
+[[noreturn]] void RaiseInvalidInteger(std::string_view text);
+
 // As StrToInt, but answers defaultValue where StrToInt would raise.
 std::int32_t StrToIntDef(std::string_view text, std::int32_t defaultValue) noexcept;
 

@@ -14,7 +14,7 @@ std::vector<TPageContent> LoadWith(const std::string& text)
     WriteBytes(dir.File("in"), text);
     TFile file(dir.File("in"));
     EXPECT_TRUE(file.Open());
-    EXPECT_EQ(file.Mode, 1);
+    EXPECT_EQ(file.Mode, fmInput);
     return PagesOf(file);
 }
 
@@ -31,7 +31,7 @@ std::string WriteWithRecordSize(const std::vector<TPageContent>& pages, std::int
         for (const auto& page : pages)
             EXPECT_TRUE(file.WritePage(*MakePage(page.Address, page.Bytes)));
         file.Close();
-        EXPECT_EQ(file.Mode, 0);
+        EXPECT_EQ(file.Mode, fmClosed);
     }
     return ReadBytes(dir.File("out"));
 }

@@ -281,7 +281,7 @@ TEST(HexFileLoadTest, OpenAnswersFalseForNoFileOrAFolder)
     TTempDir dir;
     THexFile missing(dir.File("missing.hex"));
     EXPECT_FALSE(missing.Open());
-    EXPECT_EQ(missing.Mode, 0);
+    EXPECT_EQ(missing.Mode, fmClosed);
     THexFile folder(dir.Path().string());
     EXPECT_FALSE(folder.Open());
 }

@@ -272,7 +272,7 @@ TEST(S3FileLoadTest, AConversionErrorStopsTheLoadWithTheCommittedPagesAndTellsWh
         EXPECT_EQ(error.FileName, path);
         EXPECT_EQ(error.Line, 3);
     }
-    EXPECT_EQ(file.Mode, 1);
+    EXPECT_EQ(file.Mode, fmInput);
     EXPECT_EQ(PagesOf(file), (std::vector<TPageContent>{{0x1000, Bytes({1, 2, 3})}}));
 }
 
@@ -281,7 +281,7 @@ TEST(S3FileLoadTest, OpenAnswersFalseForNoFile)
     TTempDir dir;
     TS3File file(dir.File("missing.s19"));
     EXPECT_FALSE(file.Open());
-    EXPECT_EQ(file.Mode, 0);
+    EXPECT_EQ(file.Mode, fmClosed);
 }
 
 TEST(S3FileRoundTripTest, ReadWriteReadKeepsEveryByteAtItsAddress)
