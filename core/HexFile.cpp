@@ -124,9 +124,8 @@ bool THexRec::Parse(std::string_view line)
     Count = static_cast<std::int32_t>(count);
     Address = head[1] * 256u + head[2];
     RecType = head[3];
-    Sum = headSum + dataSum + checkHigh * 16 + checkLow;
     Position = static_cast<std::int32_t>(recordDigits) + 1;
-    return (Sum & 0xFF) == 0;
+    return ((headSum + dataSum + checkHigh * 16 + checkLow) & 0xFF) == 0;
 }
 
 std::int32_t THexRec::GetLengthField() const

@@ -142,12 +142,7 @@ std::string TSRec::FormatLine() const
 char* TSRec::FormatLineAt(char* out) const
 {
     *out++ = 'S';
-    if (RecType >= 0 && RecType <= 9) {
-        *out++ = static_cast<char>('0' + RecType); // the writer's case, without to_string
-    } else {
-        const std::string type = std::to_string(RecType);
-        out = std::copy(type.begin(), type.end(), out);
-    }
+    *out++ = static_cast<char>('0' + RecType); // one digit, as every S-record type is
     out = FormatHex(out, static_cast<std::uint32_t>(GetCountField()), 2);
     out = FormatHex(out, Address, 2 * GetAddressSize());
     if (Count > 0)

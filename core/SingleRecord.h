@@ -1,10 +1,9 @@
-// One record of either text format, with the hex-pair scanner the Intel HEX parse reads it by.
+// One record of either text format: the base of THexRec and TSRec.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 // The largest number of data bytes the writers put into one record.
 inline constexpr std::int32_t RecordDataSize = 128;
@@ -21,16 +20,11 @@ public:
     // record of the subclass's format.
     virtual bool Parse(const std::string& line) = 0;
 
-    // Reads two hexadecimal digits of Text at Position (1-based), the high digit first, and
-    // adds the byte to Sum. Only "0" to "9" and "A" to "F" are digits; any other character
-    // counts as 0. The caller makes sure two characters remain.
-    std::int32_t ReadByte();
-    // Two bytes, the high byte first.
-    std::int32_t ReadWord();
-
+    // How many characters of its line the last Intel HEX parse read as the record: start code,
+    // digits and checksum; what follows them is not part of the record. (The byte-by-byte
+    // scanner that once kept this position is gone: the digit codec, runtime/HexCodec, reads a
+    // record's digits at once.)
     std::int32_t Position = 0;
-    std::int32_t Sum = 0; // every byte read, not cut to 8 bits
-    std::string Text;
     std::int32_t RecType = 0;
     std::uint32_t Address = 0;
     std::int32_t Count = 0;
