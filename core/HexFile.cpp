@@ -2,7 +2,6 @@
 
 #include "core/RecordChunks.h"
 #include "runtime/Convert.h"
-#include "runtime/FileSystem.h"
 #include "runtime/HexCodec.h"
 
 #include <algorithm>
@@ -151,24 +150,11 @@ std::int32_t THexRec::GetCheckSum() const
     return static_cast<std::int32_t>((256 - sum % 256) % 256);
 }
 
-THexFile::THexFile(std::string fileName) : File(fileName), FileName(std::move(fileName)) {}
-
-THexFile::~THexFile()
-{
-    if (Mode == fmOutput)
-        File.Abandon();
-}
+THexFile::THexFile(std::string fileName) : Core(std::move(fileName), HexLineSkipReason) {}
 
 bool THexFile::Open()
 {
-    if (!File.IsReading()) {
-        if (!File.IsStandard() && !FileExists(FileName))
-            return false;
-        File.Reset();
-    }
-    Mode = fmInput;
-    Load();
-    return true;
+    return Core.Open([this] { Load(); });
 }
 
 // Address records of fewer than two data bytes are passed over like a rejected line: their
@@ -181,41 +167,31 @@ bool THexFile::Open()
 // each line.
 void THexFile::Load()
 {
-    TPageAssembler assembler(Pages, PageSize);
-    assembler.Start();
-    SkippedLines.Clear();
+    TPageAssembler assembler(Core.Pages, Core.PageSize);
+    Core.StartLoad(assembler);
     THexRec record;
-    RecordCounts = {};
-    RecordLines = 0;
-    OtherFormatLines = 0;
-    StartRecords.clear();
-    StartAddress.reset();
     bool universalHexNoted = false;
     bool ended = false;
-    while (!ended && !File.Eof()) {
-        const std::string_view line = File.ReadLn();
-        if (File.LineTooLong()) {
-            SkippedLines.Add(File.LineNumber(), [] { return std::string(SkipReason::TooLong); });
-            continue;
-        }
+    std::string_view line;
+    while (!ended && Core.ReadLine(line)) {
         if (!record.Parse(line)) {
             if (!IsBlankLine(line))
-                NoteSkipped(line);
+                Core.NoteSkipped(line);
             continue;
         }
-        ++RecordCounts[static_cast<std::size_t>(record.RecType)];
+        ++Core.RecordCounts[static_cast<std::size_t>(record.RecType)];
         if (!IsUsedRecord(record)) {
             if (!IsUniversalHexRecord(record.RecType))
-                NoteSkipped(line);
+                Core.NoteSkipped(line);
             else if (!std::exchange(universalHexNoted, true))
-                SkippedLines.AddNote(File.LineNumber(), SkipReason::UniversalHex);
+                Core.SkippedLines.AddNote(Core.File.LineNumber(), SkipReason::UniversalHex);
             continue;
         }
-        ++RecordLines;
+        ++Core.RecordLines;
         if (line.size() > static_cast<std::size_t>(record.Position))
-            SkippedLines.AddNote(File.LineNumber(),
-                                 SkipReason::AfterChecksum(
-                                     line.size() - static_cast<std::size_t>(record.Position)));
+            Core.SkippedLines.AddNote(
+                Core.File.LineNumber(),
+                SkipReason::AfterChecksum(line.size() - static_cast<std::size_t>(record.Position)));
         if (record.RecType == DataRecord) {
             assembler.Feed(record.Address, record.Count, record.Data);
         } else if (record.RecType == EndOfFileRecord) {
@@ -223,54 +199,47 @@ void THexFile::Load()
         } else if (IsAddressRecord(record.RecType)) {
             assembler.ChangeExtension(AddressExtension(record.RecType, record.Data));
         } else if (IsStartRecord(record)) {
-            StartRecords.push_back({record.RecType, BigEndian32(record.Data)});
-            StartAddress = LinearStartAddress(record);
+            Core.StartRecords.push_back({record.RecType, BigEndian32(record.Data)});
+            Core.StartAddress = LinearStartAddress(record);
         }
     }
     assembler.Finish();
     if (ended)
         ReadPastTheEnd();
-    else if (RecordLines > 0)
-        SkippedLines.AddNote(0, SkipReason::NoEndOfFile);
+    else if (Core.RecordLines > 0)
+        Core.SkippedLines.AddNote(0, SkipReason::NoEndOfFile);
 }
 
 // The lines after the end-of-file record are not read as records, but counted: blank lines aside,
 // they make one report at the first of them that says how many there are.
 void THexFile::ReadPastTheEnd()
 {
+    TTextFile& file = Core.File;
     std::int64_t first = 0;
     std::int64_t count = 0;
-    while (!File.Eof()) {
-        if (IsBlankLine(File.ReadLn()))
+    while (!file.Eof()) {
+        if (IsBlankLine(file.ReadLn()))
             continue;
         if (count++ == 0)
-            first = File.LineNumber();
+            first = file.LineNumber();
     }
     if (count > 0)
-        SkippedLines.Add(first, [count] { return SkipReason::AfterEndOfFile(count); });
-}
-
-void THexFile::NoteSkipped(std::string_view line)
-{
-    if (IsOtherFormatLine && IsOtherFormatLine(line))
-        ++OtherFormatLines;
-    SkippedLines.Add(File.LineNumber(), [line] { return HexLineSkipReason(line); });
+        Core.SkippedLines.Add(first, [count] { return SkipReason::AfterEndOfFile(count); });
 }
 
 bool THexFile::Rewrite()
 {
-    File.Rewrite();
-    Mode = fmOutput;
+    Core.StartOutput();
     LastUpper = -1;
     return true;
 }
 
 bool THexFile::WritePage(const TMemPage& page)
 {
-    if (Mode != fmOutput)
+    if (!Core.IsWriting())
         return false;
     THexRec record;
-    ForEachRecordChunk(page, RecordSize,
+    ForEachRecordChunk(page, Core.RecordSize,
                        [&](std::uint32_t address, const std::uint8_t* data, std::int32_t count) {
                            const auto upper = static_cast<std::int32_t>(address >> 16);
                            if (upper != LastUpper) {
@@ -293,23 +262,20 @@ bool THexFile::WritePage(const TMemPage& page)
 
 void THexFile::Close()
 {
-    if (Mode == fmClosed)
-        return;
-    if (Mode == fmOutput) {
+    if (Core.IsWriting()) {
         THexRec record;
-        if (WriteStartAddress && StartAddress.value_or(0) != 0) {
+        if (Core.WriteStartAddress && Core.StartAddress.value_or(0) != 0) {
             record.RecType = StartLinearAddressRecord;
             record.Count = 4;
             for (int k = 0; k < 4; ++k)
-                record.Data[k] = static_cast<std::uint8_t>(*StartAddress >> (24 - 8 * k));
+                record.Data[k] = static_cast<std::uint8_t>(*Core.StartAddress >> (24 - 8 * k));
             WriteRecord(record);
         }
         record.RecType = EndOfFileRecord;
         record.Count = 0;
         WriteRecord(record);
     }
-    File.Close();
-    Mode = fmClosed;
+    Core.Close();
 }
 
 std::string THexFile::FormatLine(const THexRec& record)
@@ -320,7 +286,7 @@ std::string THexFile::FormatLine(const THexRec& record)
 
 void THexFile::WriteRecord(const THexRec& record)
 {
-    File.EndLn(FormatLineAt(record, File.LineSpace(MaxLineLength)));
+    Core.File.EndLn(FormatLineAt(record, Core.File.LineSpace(MaxLineLength)));
 }
 
 // Goes through the checks one by one, in the order a reader of the line would make them, to name

@@ -2,11 +2,8 @@
 // address (04) records.
 #pragma once
 
-#include "core/FileMode.h"
-#include "core/MemPage.h"
+#include "core/RecordFile.h"
 #include "core/SingleRecord.h"
-#include "core/SkippedLines.h"
-#include "runtime/TextFile.h"
 
 #include <cstdint>
 #include <optional>
@@ -44,9 +41,6 @@ public:
     explicit THexFile(std::string fileName);
     THexFile(const THexFile&) = delete;
     THexFile& operator=(const THexFile&) = delete;
-    // Closes an input. An output that was not closed is abandoned: a file without its end record
-    // must never look complete, so the target stays as it was.
-    ~THexFile();
 
     // Opens the existing file and loads it; false, with nothing opened, when no file exists. A
     // File already open for reading (handed over with TakeOver) is loaded from where it stands.
@@ -54,9 +48,9 @@ public:
     bool Open();
     // Binds the file to the process's standard streams: Open then reads standard input, and
     // Rewrite writes standard output. FileName only names the file.
-    void UseStandardStreams() { File.AssignStandardStreams(); }
-    std::int32_t PageCount() const { return Pages.Count(); }
-    const TMemPage* GetPage(std::int32_t index) const { return Pages.GetPage(index); }
+    void UseStandardStreams() { Core.File.AssignStandardStreams(); }
+    std::int32_t PageCount() const { return Core.Pages.Count(); }
+    const TMemPage* GetPage(std::int32_t index) const { return Core.Pages.GetPage(index); }
     // Starts the output; the target is replaced only by Close. Always true.
     bool Rewrite();
     // Writes the page's used bytes as records of at most RecordSize bytes, each preceded by an
@@ -64,7 +58,7 @@ public:
     // written, unless open for writing.
     bool WritePage(const TMemPage& page);
     // An output gets its start address record (see StartAddress) and its end-of-file record; then
-    // the file is closed.
+    // the file is closed. An output destroyed without Close is abandoned (see TRecordFile).
     void Close();
     static std::string FormatLine(const THexRec& record);
     // The longest line FormatLine makes: ":", count, offset, type, 256 data bytes and checksum.
@@ -73,36 +67,33 @@ public:
     static constexpr std::int32_t MaxRecordSize = 255;
 
     std::int32_t LastUpper = -1;
-    TTextFile File;
-    const std::string FileName;
-    TFileMode Mode = fmClosed;
-    TMemPageList Pages;
-    const std::int32_t PageSize = PageCapacity;
-    // What the last load read besides the data: its valid records by type, and its start address
-    // records (03 and 05 of four data bytes) in file order.
-    TRecordCounts RecordCounts{};
-    std::vector<TStartRecord> StartRecords;
-    TSkippedLines SkippedLines;
-    // How many lines of the last load were records the load uses: data, end-of-file, address and
-    // start address records. None in a file that holds lines means the file is not Intel HEX.
-    std::int64_t RecordLines = 0;
-    // When set before Open, the load counts in OtherFormatLines the lines it read past that this
-    // test finds to be records of another format: a file given to the wrong reader.
-    bool (*IsOtherFormatLine)(std::string_view line) = nullptr;
-    std::int64_t OtherFormatLines = 0;
-    // Where execution starts. A load sets it from the last start address record: a 05 record's
-    // address, or a 03 record's segment times 16 plus its offset, as objcopy and srec_cat read it;
-    // none when there is no such record. A writer writes it as a 05 record before the end-of-file
-    // record, unless it is none or 0 (objcopy writes none for 0) or WriteStartAddress is false.
-    std::optional<std::uint32_t> StartAddress;
-    bool WriteStartAddress = true;
-    // Data bytes per written record, 1 to MaxRecordSize; the last record of a page holds the rest.
-    std::int32_t RecordSize = RecordDataSize;
+    // The file, its memory image and its load report; the names below are its members.
+    TRecordFile Core;
+    TTextFile& File = Core.File;
+    const std::string& FileName = Core.FileName;
+    TFileMode& Mode = Core.Mode;
+    TMemPageList& Pages = Core.Pages;
+    const std::int32_t& PageSize = Core.PageSize;
+    // The valid records of the last load by type, and its start address records (03 and 05 of
+    // four data bytes).
+    TRecordCounts& RecordCounts = Core.RecordCounts;
+    std::vector<TStartRecord>& StartRecords = Core.StartRecords;
+    TSkippedLines& SkippedLines = Core.SkippedLines;
+    // The lines that were data, end-of-file, address and start address records.
+    std::int64_t& RecordLines = Core.RecordLines;
+    bool (*&IsOtherFormatLine)(std::string_view line) = Core.IsOtherFormatLine;
+    std::int64_t& OtherFormatLines = Core.OtherFormatLines;
+    // A load sets it from the last start address record: a 05 record's address, or a 03 record's
+    // segment times 16 plus its offset, as objcopy and srec_cat read it. A writer writes it as a
+    // 05 record before the end-of-file record, unless it is none or 0 (objcopy writes none for 0)
+    // or WriteStartAddress is false.
+    std::optional<std::uint32_t>& StartAddress = Core.StartAddress;
+    bool& WriteStartAddress = Core.WriteStartAddress;
+    std::int32_t& RecordSize = Core.RecordSize;
 
 private:
     void Load();
     void ReadPastTheEnd();
-    void NoteSkipped(std::string_view line);
     void WriteRecord(const THexRec& record);
 };
 

@@ -3,11 +3,11 @@
 #include "core/RecordChunks.h"
 #include "runtime/Convert.h"
 #include "runtime/Exception.h"
-#include "runtime/FileSystem.h"
 #include "runtime/HexCodec.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -150,24 +150,11 @@ char* TSRec::FormatLineAt(char* out) const
     return FormatHex(out, static_cast<std::uint32_t>(GetCheckSum()), 2);
 }
 
-TS3File::TS3File(std::string fileName) : File(fileName), FileName(std::move(fileName)) {}
-
-TS3File::~TS3File()
-{
-    if (Mode == fmOutput)
-        File.Abandon();
-}
+TS3File::TS3File(std::string fileName) : Core(std::move(fileName), SRecLineSkipReason) {}
 
 bool TS3File::Open()
 {
-    if (!File.IsReading()) {
-        if (!File.IsStandard() && !FileExists(FileName))
-            return false;
-        File.Reset();
-    }
-    Mode = fmInput;
-    Load();
-    return true;
+    return Core.Open([this] { Load(); });
 }
 
 void TS3File::Load()
@@ -175,8 +162,8 @@ void TS3File::Load()
     try {
         LoadRecords();
     } catch (EConvertError& error) {
-        error.FileName = File.IsStandard() ? File.FileName() : FileName;
-        error.Line = File.LineNumber();
+        error.FileName = Core.File.IsStandard() ? Core.File.FileName() : Core.FileName;
+        error.Line = Core.File.LineNumber();
         throw;
     }
 }
@@ -184,88 +171,72 @@ void TS3File::Load()
 // Termination records do not end the reading: data records after them are loaded too.
 void TS3File::LoadRecords()
 {
-    TPageAssembler assembler(Pages, PageSize);
-    assembler.Start();
-    SkippedLines.Clear();
+    TPageAssembler assembler(Core.Pages, Core.PageSize);
+    Core.StartLoad(assembler);
     TSRec record;
-    RecordCounts = {};
-    RecordLines = 0;
-    OtherFormatLines = 0;
-    StartRecords.clear();
-    StartAddress.reset();
-    while (!File.Eof()) {
-        const std::string_view line = File.ReadLn();
-        if (File.LineTooLong()) {
-            SkippedLines.Add(File.LineNumber(), [] { return std::string(SkipReason::TooLong); });
-            continue;
-        }
+    std::string_view line;
+    while (Core.ReadLine(line)) {
         if (!record.Parse(line)) {
             if (IsWellFormedHeader(line)) {
-                ++RecordCounts[0];
-                ++RecordLines;
+                ++Core.RecordCounts[0];
+                ++Core.RecordLines;
             } else if (!IsBlankLine(line) && !StartsAsHeader(line)) {
-                NoteSkipped(line);
+                Core.NoteSkipped(line);
             }
             continue;
         }
-        ++RecordCounts[static_cast<std::size_t>(record.RecType)];
+        ++Core.RecordCounts[static_cast<std::size_t>(record.RecType)];
         if (record.RecType != UnknownRecordType)
-            ++RecordLines;
+            ++Core.RecordLines;
         if (IsDataRecord(record.RecType)) {
             assembler.Feed(record.Address, record.Count, record.Data);
         } else if (IsStartRecord(record.RecType)) {
-            StartRecords.push_back({record.RecType, record.Address});
-            StartAddress = record.Address;
+            Core.StartRecords.push_back({record.RecType, record.Address});
+            Core.StartAddress = record.Address;
         } else if (record.RecType == UnknownRecordType) {
-            NoteSkipped(line);
+            Core.NoteSkipped(line);
         }
     }
     assembler.Finish();
 }
 
-void TS3File::NoteSkipped(std::string_view line)
-{
-    if (IsOtherFormatLine && IsOtherFormatLine(line))
-        ++OtherFormatLines;
-    SkippedLines.Add(File.LineNumber(), [line] { return SRecLineSkipReason(line); });
-}
-
 bool TS3File::Rewrite()
 {
-    File.Rewrite();
-    Mode = fmOutput;
+    Core.StartOutput();
     return true;
 }
 
 bool TS3File::WritePage(const TMemPage& page)
 {
-    if (Mode != fmOutput)
+    if (!Core.IsWriting())
         return false;
     TSRec record;
     record.RecType = S3DataRecord;
-    ForEachRecordChunk(
-        page, RecordSize, [&](std::uint32_t address, const std::uint8_t* data, std::int32_t count) {
-            record.Address = address;
-            record.Count = count;
-            CopyChunk(record.Data, data, count);
-            File.EndLn(record.FormatLineAt(File.LineSpace(TSRec::MaxLineLength)));
-        });
+    ForEachRecordChunk(page, Core.RecordSize,
+                       [&](std::uint32_t address, const std::uint8_t* data, std::int32_t count) {
+                           record.Address = address;
+                           record.Count = count;
+                           CopyChunk(record.Data, data, count);
+                           WriteRecord(record);
+                       });
     return true;
 }
 
 void TS3File::Close()
 {
-    if (Mode == fmClosed)
-        return;
-    if (Mode == fmOutput && WriteStartAddress) {
+    if (Core.IsWriting() && Core.WriteStartAddress) {
         TSRec record;
         record.RecType = S7TerminationRecord;
-        record.Address = StartAddress.value_or(0);
+        record.Address = Core.StartAddress.value_or(0);
         record.Count = 0;
-        File.EndLn(record.FormatLineAt(File.LineSpace(TSRec::MaxLineLength)));
+        WriteRecord(record);
     }
-    File.Close();
-    Mode = fmClosed;
+    Core.Close();
+}
+
+void TS3File::WriteRecord(const TSRec& record)
+{
+    Core.File.EndLn(record.FormatLineAt(Core.File.LineSpace(TSRec::MaxLineLength)));
 }
 
 // Goes through the checks one by one, in the order a reader of the line would make them, to name

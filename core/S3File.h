@@ -1,11 +1,8 @@
 // Motorola S-record files: read S1, S2 and S3 data records; write S3 records and an S7 end.
 #pragma once
 
-#include "core/FileMode.h"
-#include "core/MemPage.h"
+#include "core/RecordFile.h"
 #include "core/SingleRecord.h"
-#include "core/SkippedLines.h"
-#include "runtime/TextFile.h"
 
 #include <cstdint>
 #include <optional>
@@ -45,8 +42,6 @@ public:
     explicit TS3File(std::string fileName);
     TS3File(const TS3File&) = delete;
     TS3File& operator=(const TS3File&) = delete;
-    // Closes an input; an output that was not closed is abandoned and the target stays as it was.
-    ~TS3File();
 
     // Opens the existing file and loads it; false, with nothing opened, when no file exists. A
     // File already open for reading (handed over with TakeOver) is loaded from where it stands.
@@ -55,50 +50,49 @@ public:
     bool Open();
     // Binds the file to the process's standard streams: Open then reads standard input, and
     // Rewrite writes standard output. FileName only names the file.
-    void UseStandardStreams() { File.AssignStandardStreams(); }
-    std::int32_t PageCount() const { return Pages.Count(); }
-    const TMemPage* GetPage(std::int32_t index) const { return Pages.GetPage(index); }
+    void UseStandardStreams() { Core.File.AssignStandardStreams(); }
+    std::int32_t PageCount() const { return Core.Pages.Count(); }
+    const TMemPage* GetPage(std::int32_t index) const { return Core.Pages.GetPage(index); }
     // Starts the output; the target is replaced only by Close. Always true.
     bool Rewrite();
     // Writes the page's used bytes as S3 records of at most RecordSize bytes. False, with
     // nothing written, unless open for writing.
     bool WritePage(const TMemPage& page);
     // An output gets its S7 termination record, which holds StartAddress, or 0 when there is none;
-    // then the file is closed. Loaders such as OpenOCD refuse S-records without one.
+    // then the file is closed. Loaders such as OpenOCD refuse S-records without one. An output
+    // destroyed without Close is abandoned (see TRecordFile).
     void Close();
-
-    TTextFile File;
-    const std::string FileName;
-    TFileMode Mode = fmClosed;
-    TMemPageList Pages;
-    const std::int32_t PageSize = PageCapacity;
-    // What the last load read besides the data: its valid records by type (type 0, the header,
-    // included), and its start address records (types 7, 8 and 9) in file order.
-    TRecordCounts RecordCounts{};
-    std::vector<TStartRecord> StartRecords;
-    TSkippedLines SkippedLines;
-    // How many lines of the last load were records the load knows: header, data, count and
-    // termination records. None in a file that holds lines means the file is not S-records.
-    std::int64_t RecordLines = 0;
-    // When set before Open, the load counts in OtherFormatLines the lines it read past that this
-    // test finds to be records of another format: a file given to the wrong reader.
-    bool (*IsOtherFormatLine)(std::string_view line) = nullptr;
-    std::int64_t OtherFormatLines = 0;
-    // Where execution starts: a load sets it from the address of the last S7, S8 or S9 record, none
-    // when there is no such record. A writer puts it in its S7 record. Without WriteStartAddress
-    // the writer writes no S7 record at all, as before it wrote any.
-    std::optional<std::uint32_t> StartAddress;
-    bool WriteStartAddress = true;
-    // Data bytes per written record, 1 to MaxRecordSize; the last record of a page holds the rest.
-    std::int32_t RecordSize = RecordDataSize;
     // The most data bytes an S3 record can hold: its count, one byte, also counts the four
     // address bytes and the checksum.
     static constexpr std::int32_t MaxRecordSize = 255 - 4 - 1;
 
+    // The file, its memory image and its load report; the names below are its members.
+    TRecordFile Core;
+    TTextFile& File = Core.File;
+    const std::string& FileName = Core.FileName;
+    TFileMode& Mode = Core.Mode;
+    TMemPageList& Pages = Core.Pages;
+    const std::int32_t& PageSize = Core.PageSize;
+    // The valid records of the last load by type (type 0, the header, included), and its start
+    // address records (types 7, 8 and 9).
+    TRecordCounts& RecordCounts = Core.RecordCounts;
+    std::vector<TStartRecord>& StartRecords = Core.StartRecords;
+    TSkippedLines& SkippedLines = Core.SkippedLines;
+    // The lines that were header, data, count and termination records.
+    std::int64_t& RecordLines = Core.RecordLines;
+    bool (*&IsOtherFormatLine)(std::string_view line) = Core.IsOtherFormatLine;
+    std::int64_t& OtherFormatLines = Core.OtherFormatLines;
+    // A load sets it from the address of the last S7, S8 or S9 record. A writer puts it in its S7
+    // record. Without WriteStartAddress the writer writes no S7 record at all, as before it wrote
+    // any.
+    std::optional<std::uint32_t>& StartAddress = Core.StartAddress;
+    bool& WriteStartAddress = Core.WriteStartAddress;
+    std::int32_t& RecordSize = Core.RecordSize;
+
 private:
     void Load();
     void LoadRecords();
-    void NoteSkipped(std::string_view line);
+    void WriteRecord(const TSRec& record);
 };
 
 // Why an S-record load reads line past, in plain words: "not a record", "too short", "unknown

@@ -1,0 +1,59 @@
+#include "core/RecordFile.h"
+
+#include "runtime/FileSystem.h"
+
+#include <utility>
+
+TRecordFile::TRecordFile(std::string fileName, TLineSkipReason lineSkipReason)
+    : File(fileName), FileName(std::move(fileName)), LineSkipReason(lineSkipReason)
+{
+}
+
+TRecordFile::~TRecordFile()
+{
+    if (Mode == fmOutput)
+        File.Abandon();
+}
+
+bool TRecordFile::OpenInput()
+{
+    if (!File.IsReading()) {
+        if (!File.IsStandard() && !FileExists(FileName))
+            return false;
+        File.Reset();
+    }
+    Mode = fmInput;
+    return true;
+}
+
+void TRecordFile::StartLoad(TPageAssembler& assembler)
+{
+    assembler.Start();
+    SkippedLines.Clear();
+    RecordCounts = {};
+    RecordLines = 0;
+    OtherFormatLines = 0;
+    StartRecords.clear();
+    StartAddress.reset();
+}
+
+void TRecordFile::NoteSkipped(std::string_view line)
+{
+    if (IsOtherFormatLine && IsOtherFormatLine(line))
+        ++OtherFormatLines;
+    SkippedLines.Add(File.LineNumber(), [this, line] { return LineSkipReason(line); });
+}
+
+void TRecordFile::StartOutput()
+{
+    File.Rewrite();
+    Mode = fmOutput;
+}
+
+void TRecordFile::Close()
+{
+    if (Mode == fmClosed)
+        return;
+    File.Close();
+    Mode = fmClosed;
+}
