@@ -60,6 +60,8 @@ public:
     // An output gets its start address record (see StartAddress) and its end-of-file record; then
     // the file is closed. An output destroyed without Close is abandoned (see TRecordFile).
     void Close();
+    // The record's line, without line end. WritePage and Close write the same line in place, in
+    // the file's buffer, without making a string of it.
     static std::string FormatLine(const THexRec& record);
     // The longest line FormatLine makes: ":", count, offset, type, 256 data bytes and checksum.
     static constexpr std::size_t MaxLineLength = 1 + 2 + 4 + 2 + 2 * 256 + 2;

@@ -59,14 +59,6 @@ void LoadWith(const std::string& path, TTextFile& file, TImageFile& image)
 
 } // namespace
 
-TFileFormat DetectFormat(const std::string& path)
-{
-    TTextFile file(path);
-    file.Reset();
-    bool hasText = false;
-    return ReadToFirstRecord(file, hasText);
-}
-
 // The lines read to tell the format are kept and read again by the format's reader: the file is
 // opened and read once, which is all a pipe allows.
 bool LoadImageFile(const std::string& path, TImageFile& image, bool fromStandardInput)

@@ -10,10 +10,6 @@
 
 enum class TFileFormat { None, IntelHex, SRecord };
 
-// The format of the first line of the file that is a valid record of either format; None when no
-// line is. Raises EInOutError when the file cannot be read.
-TFileFormat DetectFormat(const std::string& path);
-
 // A file loaded by the reader of its format, exactly as a conversion loads it.
 struct TImageFile {
     TFileFormat Format = TFileFormat::None;

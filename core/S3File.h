@@ -26,6 +26,8 @@ public:
     // The count written: address, data and checksum bytes.
     std::int32_t GetCountField() const;
     std::int32_t GetCheckSum() const;
+    // The record's line, without line end. The writer writes the same line in place, in the
+    // file's buffer, with FormatLineAt.
     std::string FormatLine() const;
     // Writes the record's line at out, which has room for MaxLineLength characters, without a line
     // end. Answers the end of what was written.

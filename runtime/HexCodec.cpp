@@ -232,13 +232,6 @@ void EncodeOneByOne(const std::uint8_t* bytes, std::size_t count, char* digits)
 
 } // namespace
 
-void AppendHexBytes(std::string& out, const std::uint8_t* bytes, std::size_t count)
-{
-    const std::size_t start = out.size();
-    out.resize(start + 2 * count);
-    FormatHexBytes(out.data() + start, bytes, count);
-}
-
 // Whole blocks, then one last block that ends at the last byte and may overlap the one before it:
 // the overlapping digits are written twice, with the same values.
 char* FormatHexBytes(char* out, const std::uint8_t* bytes, std::size_t count) noexcept

@@ -37,10 +37,9 @@ inline int HexDigitValue(char c) noexcept
 
 // Appends exactly `digits` upper-case hexadecimal digits of the low bits of value.
 void AppendHex(std::string& out, std::uint32_t value, int digits);
-// Appends two upper-case hexadecimal digits for each of the count bytes, in order.
-void AppendHexBytes(std::string& out, const std::uint8_t* bytes, std::size_t count);
-// The same digits as AppendHex and AppendHexBytes, written at out, which has room for them.
-// Answer the end of what was written. The writers format their lines with these.
+// The same digits as AppendHex, and two for each of the count bytes, in order, written at out,
+// which has room for them. Answer the end of what was written. The writers format their lines
+// with these.
 char* FormatHex(char* out, std::uint32_t value, int digits) noexcept;
 char* FormatHexBytes(char* out, const std::uint8_t* bytes, std::size_t count) noexcept;
 

@@ -159,10 +159,11 @@ TEST(CompareTest, EveryConversionOfTheTestDataComparesEqual)
     int converted = 0;
     for (const auto& entry : std::filesystem::directory_iterator(PathFromUtf8(OMBRELUNE_TEST_DATA))) {
         const std::string input = Utf8Of(entry.path());
-        const TFileFormat format = DetectFormat(input);
-        if (format == TFileFormat::None)
+        TImageFile image;
+        LoadImageFile(input, image);
+        if (image.Format == TFileFormat::None)
             continue;
-        const char* command = format == TFileFormat::IntelHex ? "hex2srec" : "srec2hex";
+        const char* command = image.Format == TFileFormat::IntelHex ? "hex2srec" : "srec2hex";
         for (const char* recordSize : {"128", "16"}) {
             SCOPED_TRACE(input + " " + recordSize);
             TTempDir dir;

@@ -23,8 +23,8 @@ TEST(HexPairsTest, EncodeAndDecodeAgreeWithTheDigitsOneByOne)
             sum += bytes[k];
             expected += IntToHex(bytes[k], 2);
         }
-        std::string text = "@";
-        AppendHexBytes(text, bytes.data(), count);
+        std::string text(1 + 2 * count, '@');
+        FormatHexBytes(text.data() + 1, bytes.data(), count);
         ASSERT_EQ(text, "@" + expected);
 
         std::vector<std::uint8_t> decoded(count);
