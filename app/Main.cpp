@@ -10,55 +10,64 @@ namespace {
 
 const char* const ProgramName = "Ombrelune";
 
+// The captions of one panel: its group box, and the labels of its input and output boxes.
+struct TPanelCaptions {
+    const char* GroupBox;
+    const char* InputLabel;
+    const char* OutputLabel;
+};
+
+// The form's members that hold one panel's controls.
+struct TPanelControls {
+    TGroupBox*& GroupBox;
+    TLabel*& InputLabel;
+    TLabel*& OutputLabel;
+    TEdit*& Input;
+    TEdit*& Output;
+    TButton*& Convert;
+    TButton*& Browse;
+};
+
+// Builds one panel of the form, top pixels from its top, into the members given; both of its
+// buttons carry tag. The two panels are laid out alike.
+void BuildPanel(TForm* form, int top, int tag, const TPanelCaptions& captions,
+                const TPanelControls& controls)
+{
+    controls.GroupBox = new TGroupBox(form);
+    controls.GroupBox->SetBounds(0, top, 455, 177);
+    controls.GroupBox->SetCaption(captions.GroupBox);
+    controls.InputLabel = new TLabel(controls.GroupBox);
+    controls.InputLabel->SetPosition(16, 24);
+    controls.InputLabel->SetCaption(captions.InputLabel);
+    controls.OutputLabel = new TLabel(controls.GroupBox);
+    controls.OutputLabel->SetPosition(16, 80);
+    controls.OutputLabel->SetCaption(captions.OutputLabel);
+    controls.Input = new TEdit(controls.GroupBox);
+    controls.Input->SetBounds(12, 48, 405, 24);
+    controls.Output = new TEdit(controls.GroupBox);
+    controls.Output->SetBounds(12, 104, 433, 24);
+    controls.Convert = new TButton(controls.GroupBox);
+    controls.Convert->SetBounds(136, 136, 169, 33);
+    controls.Convert->SetCaption("Convert");
+    controls.Convert->Tag = tag;
+    controls.Browse = new TButton(controls.GroupBox);
+    controls.Browse->SetBounds(416, 48, 33, 25);
+    controls.Browse->SetCaption("...");
+    controls.Browse->Tag = tag;
+}
+
 } // namespace
 
 TfmMain::TfmMain()
 {
     SetClientSize(455, 392);
 
-    GroupBox1 = new TGroupBox(this);
-    GroupBox1->SetBounds(0, 0, 455, 177);
-    GroupBox1->SetCaption("Intel Hex to Motorola SRec");
-    Label1 = new TLabel(GroupBox1);
-    Label1->SetPosition(16, 24);
-    Label1->SetCaption("Input HEX file:");
-    Label2 = new TLabel(GroupBox1);
-    Label2->SetPosition(16, 80);
-    Label2->SetCaption("Output SREC file:");
-    edInputFileHex = new TEdit(GroupBox1);
-    edInputFileHex->SetBounds(12, 48, 405, 24);
-    edOutputFileSRec = new TEdit(GroupBox1);
-    edOutputFileSRec->SetBounds(12, 104, 433, 24);
-    btConvertHex = new TButton(GroupBox1);
-    btConvertHex->SetBounds(136, 136, 169, 33);
-    btConvertHex->SetCaption("Convert");
-    btConvertHex->Tag = 1;
-    btOpenFileHex = new TButton(GroupBox1);
-    btOpenFileHex->SetBounds(416, 48, 33, 25);
-    btOpenFileHex->SetCaption("...");
-    btOpenFileHex->Tag = 1;
-
-    GroupBox2 = new TGroupBox(this);
-    GroupBox2->SetBounds(0, 215, 455, 177);
-    GroupBox2->SetCaption("Motorola SRec to Intel Hex");
-    Label3 = new TLabel(GroupBox2);
-    Label3->SetPosition(16, 24);
-    Label3->SetCaption("Input SREC file:");
-    Label4 = new TLabel(GroupBox2);
-    Label4->SetPosition(16, 80);
-    Label4->SetCaption("Output HEX file:");
-    edInputFileSRec = new TEdit(GroupBox2);
-    edInputFileSRec->SetBounds(12, 48, 405, 24);
-    edOutputFileHex = new TEdit(GroupBox2);
-    edOutputFileHex->SetBounds(12, 104, 433, 24);
-    btConvertSRec = new TButton(GroupBox2);
-    btConvertSRec->SetBounds(136, 136, 169, 33);
-    btConvertSRec->SetCaption("Convert");
-    btConvertSRec->Tag = 2;
-    btOpenSRecFile = new TButton(GroupBox2);
-    btOpenSRecFile->SetBounds(416, 48, 33, 25);
-    btOpenSRecFile->SetCaption("...");
-    btOpenSRecFile->Tag = 2;
+    BuildPanel(
+        this, 0, 1, {"Intel Hex to Motorola SRec", "Input HEX file:", "Output SREC file:"},
+        {GroupBox1, Label1, Label2, edInputFileHex, edOutputFileSRec, btConvertHex, btOpenFileHex});
+    BuildPanel(this, 215, 2, {"Motorola SRec to Intel Hex", "Input SREC file:", "Output HEX file:"},
+               {GroupBox2, Label3, Label4, edInputFileSRec, edOutputFileHex, btConvertSRec,
+                btOpenSRecFile});
 
     OpenDialog1 = new TOpenDialog(this);
 
