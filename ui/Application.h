@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-// What the front end keeps of the application. Defined by the front end.
-struct TNativeApplication;
+// What the front end keeps of the application: a class of the front end's own, derived from this.
+struct TNativeApplication {
+    virtual ~TNativeApplication() = default;
+};
 
 // Owns the front end's application and every form made with CreateForm. The first form made is
 // the main window: Run shows it and returns when it is closed. There is one at a time, reachable
@@ -41,6 +43,12 @@ private:
     std::unique_ptr<TNativeApplication> Native;
     std::vector<std::unique_ptr<TForm>> Forms;
 };
+
+// What the front end provides to the application object: its own application (made before any
+// form, freed after the last), and the message loop that Run runs until the main window closes,
+// answering the loop's exit code.
+std::unique_ptr<TNativeApplication> NewNativeApplication(int& argc, char** argv);
+int RunMessageLoop();
 
 extern TApplication* Application;
 

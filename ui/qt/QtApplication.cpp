@@ -4,28 +4,24 @@
 
 #include <QApplication>
 
-struct TNativeApplication {
-    TNativeApplication(int& argc, char** argv) : Platform(argc, argv) {}
+namespace {
+
+// The one QApplication, which every widget needs, made from the program's arguments.
+struct TQtApplication final : TNativeApplication {
+    TQtApplication(int& argc, char** argv) : Platform(argc, argv) {}
 
     QApplication Platform;
 };
 
-TApplication::TApplication(int& argc, char** argv)
-    : Native(std::make_unique<TNativeApplication>(argc, argv))
+} // namespace
+
+std::unique_ptr<TNativeApplication> NewNativeApplication(int& argc, char** argv)
 {
-    Application = this;
+    return std::make_unique<TQtApplication>(argc, argv);
 }
 
-TApplication::~TApplication()
+int RunMessageLoop()
 {
-    Forms.clear();
-    Application = nullptr;
-}
-
-int TApplication::Run()
-{
-    if (MainForm)
-        MainForm->Show();
     return QApplication::exec();
 }
 

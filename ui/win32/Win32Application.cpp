@@ -18,42 +18,34 @@ void HandleMessage(MSG& message)
     }
 }
 
-} // namespace
-
 // The common controls registered and COM set up for the thread, as the open dialog wants it.
-struct TNativeApplication {
-    TNativeApplication()
+struct TWin32Application final : TNativeApplication {
+    TWin32Application()
     {
         INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES};
         InitCommonControlsEx(&controls);
         Ole = SUCCEEDED(OleInitialize(nullptr));
     }
-    ~TNativeApplication()
+    ~TWin32Application() override
     {
         if (Ole)
             OleUninitialize();
     }
-    TNativeApplication(const TNativeApplication&) = delete;
-    TNativeApplication& operator=(const TNativeApplication&) = delete;
+    TWin32Application(const TWin32Application&) = delete;
+    TWin32Application& operator=(const TWin32Application&) = delete;
 
     bool Ole = false;
 };
 
-TApplication::TApplication(int&, char**) : Native(std::make_unique<TNativeApplication>())
+} // namespace
+
+std::unique_ptr<TNativeApplication> NewNativeApplication(int&, char**)
 {
-    Application = this;
+    return std::make_unique<TWin32Application>();
 }
 
-TApplication::~TApplication()
+int RunMessageLoop()
 {
-    Forms.clear();
-    Application = nullptr;
-}
-
-int TApplication::Run()
-{
-    if (MainForm)
-        MainForm->Show();
     MSG message;
     BOOL status = 0;
     while ((status = GetMessageW(&message, nullptr, 0, 0)) > 0)
