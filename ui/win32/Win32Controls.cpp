@@ -215,6 +215,17 @@ DWORD ExtendedStyleOf(HWND window)
     return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
 }
 
+// A control's caption, or an edit box's text: the text of its window, in UTF-8.
+std::string TextOf(const TControl& control)
+{
+    return WindowText(HandleOf(control));
+}
+
+void SetTextOf(const TControl& control, const std::string& text)
+{
+    SetWindowTextW(HandleOf(control), WideText(text).c_str());
+}
+
 } // namespace
 
 HWND HandleOf(const TForm* form)
@@ -370,12 +381,12 @@ TForm::TForm() : TWinControl(nullptr)
 
 std::string TForm::Caption() const
 {
-    return WindowText(HandleOf(*this));
+    return TextOf(*this);
 }
 
 void TForm::SetCaption(const std::string& caption)
 {
-    SetWindowTextW(HandleOf(*this), WideText(caption).c_str());
+    SetTextOf(*this, caption);
 }
 
 void TForm::SetClientSize(int width, int height)
@@ -443,12 +454,12 @@ TGroupBox::TGroupBox(TWinControl* parent) : TWinControl(parent)
 
 std::string TGroupBox::Caption() const
 {
-    return WindowText(HandleOf(*this));
+    return TextOf(*this);
 }
 
 void TGroupBox::SetCaption(const std::string& caption)
 {
-    SetWindowTextW(HandleOf(*this), WideText(caption).c_str());
+    SetTextOf(*this, caption);
 }
 
 TLabel::TLabel(TWinControl* parent) : TControl(parent)
@@ -459,12 +470,12 @@ TLabel::TLabel(TWinControl* parent) : TControl(parent)
 
 std::string TLabel::Caption() const
 {
-    return WindowText(HandleOf(*this));
+    return TextOf(*this);
 }
 
 void TLabel::SetCaption(const std::string& caption)
 {
-    SetWindowTextW(HandleOf(*this), WideText(caption).c_str());
+    SetTextOf(*this, caption);
     FitToText(HandleOf(*this));
 }
 
@@ -483,12 +494,12 @@ TEdit::TEdit(TWinControl* parent) : TControl(parent)
 
 std::string TEdit::Text() const
 {
-    return WindowText(HandleOf(*this));
+    return TextOf(*this);
 }
 
 void TEdit::SetText(const std::string& value)
 {
-    SetWindowTextW(HandleOf(*this), WideText(value).c_str());
+    SetTextOf(*this, value);
 }
 
 TButton::TButton(TWinControl* parent) : TControl(parent)
@@ -499,12 +510,12 @@ TButton::TButton(TWinControl* parent) : TControl(parent)
 
 std::string TButton::Caption() const
 {
-    return WindowText(HandleOf(*this));
+    return TextOf(*this);
 }
 
 void TButton::SetCaption(const std::string& caption)
 {
-    SetWindowTextW(HandleOf(*this), WideText(caption).c_str());
+    SetTextOf(*this, caption);
 }
 
 void TButton::Click()
