@@ -2,7 +2,7 @@
 
 #include "runtime/Exception.h"
 #include "runtime/Parallelism.h"
-#include "runtime/TextFile.h"
+#include "runtime/StreamBuffers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -170,8 +170,8 @@ void CheckThreadsChangeNothing(TDirection direction, const std::string& input,
     Parallelism::ForceOneThread(true);
     const TOutcome alone = ConvertOnce(direction, input, earlier);
     Parallelism::ForceOneThread(false);
-    TTextFile::SetBufferSizeForTests(61);
+    TStreamBuffers::SetBufferSizeForTests(61);
     const TOutcome helped = ConvertOnce(direction, input, earlier);
-    TTextFile::SetBufferSizeForTests(0);
+    TStreamBuffers::SetBufferSizeForTests(0);
     Check(helped == alone, "helper threads give what one thread gives");
 }

@@ -6,6 +6,7 @@
 #include "FuzzSupport.h"
 #include "ImageModel.h"
 
+#include "runtime/StreamBuffers.h"
 #include "runtime/TextFile.h"
 
 namespace {
@@ -17,7 +18,7 @@ std::string FileContent(const std::uint8_t* data, std::size_t size)
     const std::uint8_t control = data[0];
     std::string content;
     if (control & 1)
-        content.assign(TTextFile::BufferSize - (control >> 1), 'x');
+        content.assign(TStreamBuffers::BufferSize - (control >> 1), 'x');
     content.append(AsText(data + 1, size - 1));
     return content;
 }
@@ -51,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   file.LineTooLong() == (model[lines.size()].size() > TTextFile::LongestLine),
               "a line is cut exactly when it is too long");
         lines.push_back(line);
-        Check(file.LineNumber() == static_cast<std::int64_t>(lines.size()), "line number counts lines");
+        Check(file.LineNumber() == static_cast<std::int64_t>(lines.size()),
+              "line number counts lines");
     }
     Check(file.Eof(), "the end of the input stays the end");
     file.Close();

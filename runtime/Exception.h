@@ -21,6 +21,12 @@ public:
     using Exception::Exception;
 };
 
+// The message of an EInOutError about a file: Cannot <verb> file "<path>": <reason>, with the
+// path's control characters escaped. A standard stream has no path and is named as it is:
+// Cannot read standard input: <reason>.
+std::string InOutErrorMessage(const char* verb, const std::string& name, bool standard,
+                              const std::string& reason);
+
 // An output that was not to replace a file found its name taken: the file existed, or another
 // program made it while the output was written. Nothing was replaced.
 class EFileExists : public EInOutError {

@@ -1,12 +1,10 @@
 // Buffered text file: the one place that knows how lines end on disk.
 #pragma once
 
-#include "runtime/OsFile.h"
-#include "runtime/Worker.h"
+#include "runtime/InputStream.h"
+#include "runtime/OutputStream.h"
 
-#include <atomic>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,11 +26,9 @@
 // Bound to the standard streams instead, it reads standard input and writes standard output
 // straight through, with the same line rules.
 //
-// Where helper threads are allowed (Parallelism), a large file is read one buffer ahead, and an
-// output's full buffers are written while the next one is filled, each on a helper thread; the
-// lines, the bytes on disk and every failure are the same as without. A failure of the helper's
-// read is raised when its buffer is needed; a failure of its write when the next buffer is handed
-// over, or at Close.
+// The bytes come and go through the byte streams (TInputStream, TOutputStream), which read a large
+// file ahead and write an output behind on helper threads, with the same lines, bytes on disk and
+// failures as without.
 //
 // Every failure raises EInOutError; a file name in its message has its control characters
 // escaped.
@@ -43,7 +39,7 @@ public:
     TTextFile(const TTextFile&) = delete;
     TTextFile& operator=(const TTextFile&) = delete;
     // Closes an input; abandons an output that was not closed. Never throws.
-    ~TTextFile();
+    ~TTextFile() = default;
 
     void Assign(std::string path);
     // Binds the file to the process's standard streams: Reset reads standard input and Rewrite
@@ -65,17 +61,18 @@ public:
     // Whether the bytes kept since ResetForRewind were let go, so that Rewind can no longer start
     // the input again. They are bounded (see MaxKeptForRewind), so that an input without records
     // or line ends (/dev/zero) is read in bounded memory.
-    bool RewindGivenUp() const { return KeptBytesLetGo; }
+    bool RewindGivenUp() const { return In.KeptBytesLetGo(); }
     // Starts the input again at its first line: the lines read since ResetForRewind come again,
-    // numbered from 1, then the rest of the input. Once, after ResetForRewind, unless RewindGivenUp.
+    // numbered from 1, then the rest of the input. Once, after ResetForRewind, unless
+    // RewindGivenUp.
     void Rewind();
     // The most bytes kept for a rewind.
-    static constexpr std::size_t MaxKeptForRewind = 8u << 20;
+    static constexpr std::size_t MaxKeptForRewind = TInputStream::MaxKeptForRewind;
     // Goes on with the reading that other has under way, from the line it stands at: this file,
     // closed first, takes its path, its handle and what it has read but not yet handed out, and
     // other is left closed. Lets one open input pass from one reader to another.
     void TakeOver(TTextFile& other);
-    bool IsReading() const { return State == TState::Reading; }
+    bool IsReading() const { return In.IsOpen(); }
     // Starts a new content for the file; nothing on disk changes before Close.
     void Rewrite();
     // Closes the file; for an output, finishes it and puts it in place of the target.
@@ -87,9 +84,9 @@ public:
     // before every line.
     bool Eof()
     {
-        if (Begin == End && !Fill())
+        if (In.Window().empty() && !Fill())
             return true;
-        return Buffer[Begin] == CtrlZ;
+        return In.Window().front() == CtrlZ;
     }
     // True when the last line read was longer than LongestLine and was cut to that length.
     bool LineTooLong() const { return LastLineTooLong; }
@@ -118,83 +115,30 @@ public:
     // Far longer than the longest record of either format (521 characters), and small enough that
     // no input can make a line cost memory.
     static constexpr std::size_t LongestLine = 4096;
-    static constexpr std::size_t BufferSize = 256 * 1024;
-    // With helper threads, a file's buffers grow to GrowthFactor times their size once GrowthAfter
-    // buffers of it have passed (8 MiB at BufferSize).
-    static constexpr std::size_t GrowthFactor = 4;
-    static constexpr std::size_t GrowthAfter = 32;
-    // For tests: files opened from now on use buffers of this many bytes (at least 16) instead of
-    // BufferSize, so that small files cross many buffers and start the helper threads; 0 restores
-    // BufferSize.
-    static void SetBufferSizeForTests(std::size_t bytes) noexcept;
-    // How much of an output is written before the system is asked to start putting it on disk.
-    static constexpr std::uint64_t WriteBackStep = 1024 * 1024;
 
 private:
     // Lets tests start the count near a limit without reading billions of lines.
     friend struct TTextFileTestAccess;
 
-    enum class TState { Closed, Reading, Writing };
     static constexpr char CtrlZ = '\x1A';
 
-    TTextFile& operator=(TTextFile&&) = default; // for TakeOver only
-    void AllocateBuffers();
     bool Fill();
-    std::size_t ReadKeeping();
-    std::size_t ReadInto(std::size_t offset);
     void DropByteOrderMark();
-    std::size_t TakeReadAhead();
-    void MakeSpare();
-    void GrowSpare(std::uint64_t passed) noexcept;
-    void TakeSpare();
-    void StartReadAhead();
-    void StopHelper() noexcept;
     bool TakeWholeLineInBuffer(std::string_view& line);
     void ReadLnAcrossBuffers(std::string& line);
-    void Flush();
-    void HandOver();
-    void Put(std::string_view bytes);
-    void WriteOut(const char* bytes, std::size_t size);
-    bool WriteThrough(const char* bytes, std::size_t size, std::string& reason);
+    void CheckWriting();
     // Raises "Cannot <verb> file "<path>": <reason>", or "Cannot <verb> standard input: ...".
-    [[noreturn]] void Raise(const char* verb, const std::string& reason);
-    // As Raise, but EFileExists when the output's name was taken.
-    [[noreturn]] void RaiseOutputFailure(const char* verb, const std::string& reason);
-    std::string FailureMessage(const char* verb, const std::string& reason) const;
-    [[noreturn]] void RaiseWriteFailure(const std::string& reason);
+    [[noreturn]] void Raise(const char* verb, const std::string& reason) const;
 
     std::string Path;
     bool Standard = false;
-    TState State = TState::Closed;
-    OsFile::THandle Input = OsFile::NoHandle;
-    OsFile::TReplacement Output;
-    static std::atomic<std::size_t> TestBufferSize;
-    std::size_t BaseCapacity = 0;  // of the buffers a file starts with
-    std::size_t Capacity = 0;      // of Buffer
-    std::size_t SpareCapacity = 0; // of Spare
-    std::unique_ptr<char[]> Buffer;
-    // With a helper thread: the buffer it reads into or writes from, while Buffer is in use here.
-    std::unique_ptr<char[]> Spare;
-    std::unique_ptr<TWorker> Helper;
-    // What the helper's last read or write did; read here only after Helper->Wait().
-    struct THelperResult {
-        bool Done = true;
-        std::size_t Got = 0;
-        std::string Reason;
-    } HelperResult;
-    std::size_t Begin = 0; // reading: next unread byte; writing: unused
-    std::size_t End = 0;   // reading: end of the bytes read; writing: bytes waiting to be written
-    bool InputExhausted = false;
-    bool AtStartOfInput = false; // nothing of the input read yet
-    bool KeepForRewind = false;  // every byte read stays in Buffer, from offset 0
-    bool KeptBytesLetGo = false; // KeepForRewind ended at MaxKeptForRewind
-    std::size_t TextStart = 0;   // offset of the first line, after any byte order mark
-    std::uint64_t BytesRead = 0; // by the helper
+    TInputStream In;
+    TOutputStream Out;
+    bool ByteOrderMarkPending = false; // the first bytes of the input were not looked at yet
+    bool ByteOrderMarkDropped = false;
     std::int64_t LinesRead = 0;
     bool LastLineTooLong = false;
-    std::string LongLine;          // a line that does not lie whole in the buffer, for ReadLn()
-    std::string Staging;           // a line made where the write buffer has no room for it
-    bool MadeInPlace = false;      // the line of LineSpace lies in the write buffer
-    std::uint64_t Written = 0;     // bytes of the output handed to the system
-    std::uint64_t WrittenBack = 0; // bytes of the output it was asked to put on disk
+    std::string LongLine;        // a line that does not lie whole in the buffer, for ReadLn()
+    std::string Staging;         // a line made where the write buffer has no room for it
+    char* InPlaceLine = nullptr; // the line of LineSpace, when it lies in the write buffer
 };

@@ -1,6 +1,6 @@
 #include "core/Conversion.h"
 #include "runtime/Exception.h"
-#include "runtime/TextFile.h"
+#include "runtime/StreamBuffers.h"
 
 #include "FailingAllocation.h"
 #include "TempDir.h"
@@ -256,7 +256,7 @@ TEST(ConversionTest, MemoryThatRunsOutWhileLoadingIsSaidWithTheInputsName)
     TTempDir dir;
     WriteBytes(dir.File("fw.hex"), ReadFixture("sample.hex"));
     WriteBytes(dir.File("fw.s19"), "keep me\r\n");
-    FailNextArrayAllocationOf(TTextFile::BufferSize); // the reader's buffer
+    FailNextArrayAllocationOf(TStreamBuffers::BufferSize); // the reader's buffer
     try {
         ConvertFile(TDirection::HexToSRec, dir.File("fw.hex"), dir.File("fw.s19"));
         ADD_FAILURE() << "no EOutOfMemory";

@@ -5,7 +5,7 @@
 #include "core/S3File.h"
 #include "runtime/Exception.h"
 #include "runtime/Parallelism.h"
-#include "runtime/TextFile.h"
+#include "runtime/StreamBuffers.h"
 
 #include "TempDir.h"
 
@@ -42,7 +42,7 @@ TOutcome Convert(TDirection direction, const std::string& input, TMode mode)
     Parallelism::ForceOneThread(mode == TMode::OneThread);
     // some 200 buffers: lines cross them everywhere, and even a small file starts the helpers
     const std::size_t tiny = std::max<std::size_t>(61, input.size() / 200);
-    TTextFile::SetBufferSizeForTests(mode == TMode::HelpersWithSmallBuffers ? tiny : 0);
+    TStreamBuffers::SetBufferSizeForTests(mode == TMode::HelpersWithSmallBuffers ? tiny : 0);
     TOutcome outcome;
     try {
         outcome.Converted = ConvertFile(direction, dir.File("in"), dir.File("out"));
@@ -52,7 +52,7 @@ TOutcome Convert(TDirection direction, const std::string& input, TMode mode)
         outcome.Error = error.Message;
     }
     Parallelism::ForceOneThread(false);
-    TTextFile::SetBufferSizeForTests(0);
+    TStreamBuffers::SetBufferSizeForTests(0);
     outcome.Output = ReadBytes(dir.File("out"));
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in", "out"}));
     return outcome;

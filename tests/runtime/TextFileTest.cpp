@@ -2,6 +2,7 @@
 #include "runtime/Exception.h"
 #include "runtime/FaultInjection.h"
 #include "runtime/FileSystem.h"
+#include "runtime/StreamBuffers.h"
 
 #include "FailingAllocation.h"
 #include "MessageOf.h"
@@ -78,7 +79,7 @@ struct TLineCase {
     std::vector<std::string> Lines;
 };
 
-const std::string Long(TTextFile::BufferSize * 3 + 7, 'x');
+const std::string Long(TStreamBuffers::BufferSize * 3 + 7, 'x');
 // What is kept of a line longer than the text file keeps.
 std::string Kept(const std::string& line)
 {
@@ -110,8 +111,8 @@ const TLineCase LineCases[] = {
     {"8-bit and NUL bytes", std::string("\x80\xFF\0z\n", 5), {std::string("\x80\xFF\0z", 4)}},
     {"line longer than the buffer, cut", Long + "\r\nend", {Kept(Long), "end"}},
     {"CR LF across the buffer end",
-     std::string(TTextFile::BufferSize - 1, 'y') + "\r\nz",
-     {Kept(std::string(TTextFile::BufferSize - 1, 'y')), "z"}},
+     std::string(TStreamBuffers::BufferSize - 1, 'y') + "\r\nz",
+     {Kept(std::string(TStreamBuffers::BufferSize - 1, 'y')), "z"}},
     {"the longest line kept whole, then one a character longer, with CRs inside",
      Longest + "\r\n" + Longest + "\r+\n" + "\r" + Longest + "\r\n",
      {Longest, Longest, Longest}},
@@ -131,8 +132,8 @@ const TLineCase LineCases[] = {
       "\xEF\xBB\xBF\xEF\xBB\xBF"}},
     {"the start of a byte order mark is kept", "\xEF\xBB", {"\xEF\xBB"}},
     {"a byte order mark, then a line that fills the rest of the buffer",
-     "\xEF\xBB\xBF" + std::string(TTextFile::BufferSize - 3, 'w') + "\nz",
-     {Kept(std::string(TTextFile::BufferSize - 3, 'w')), "z"}},
+     "\xEF\xBB\xBF" + std::string(TStreamBuffers::BufferSize - 3, 'w') + "\nz",
+     {Kept(std::string(TStreamBuffers::BufferSize - 3, 'w')), "z"}},
 };
 
 TEST(TextFileReadTest, FollowsTheLineRules)
@@ -155,7 +156,7 @@ TEST(TextFileReadTest, ARewindReadsTheFirstLinesAgainAndTakeOverGoesOn)
     TTempDir dir;
     const std::string path = dir.File("in.txt");
     for (const std::size_t bufferSize : {std::size_t{0}, std::size_t{16}}) {
-        TTextFile::SetBufferSizeForTests(bufferSize);
+        TStreamBuffers::SetBufferSizeForTests(bufferSize);
         for (const auto& row : LineCases) {
             WriteBytes(path, row.Bytes);
             for (std::size_t looked = 0; looked <= row.Lines.size(); ++looked) {
@@ -180,7 +181,7 @@ TEST(TextFileReadTest, ARewindReadsTheFirstLinesAgainAndTakeOverGoesOn)
             }
         }
     }
-    TTextFile::SetBufferSizeForTests(0);
+    TStreamBuffers::SetBufferSizeForTests(0);
 }
 
 // The view a reader gets for each line, whether it points into the buffer or at a copy.
@@ -213,7 +214,7 @@ TEST(TextFileReadTest, LineViewsAgreeWithCopiedLinesAtEveryPosition)
     TTempDir dir;
     std::string bytes;
     std::vector<std::string> expected;
-    for (std::size_t k = 0; bytes.size() < 2 * TTextFile::BufferSize + 100; ++k) {
+    for (std::size_t k = 0; bytes.size() < 2 * TStreamBuffers::BufferSize + 100; ++k) {
         std::string line(k % 41, static_cast<char>('a' + k % 26));
         expected.push_back(line);
         const std::size_t half = line.size() / 2;
@@ -262,7 +263,7 @@ TEST(TextFileReadTest, CountsLinesPastTheLargest32BitNumber)
 TEST(TextFileWriteTest, EndsEveryLineWithCrLf)
 {
     TTempDir dir;
-    const std::string big(TTextFile::BufferSize + 10, 'q');
+    const std::string big(TStreamBuffers::BufferSize + 10, 'q');
     TTextFile file(dir.File("out.txt"));
     file.Rewrite();
     file.WriteLn("first");
@@ -282,12 +283,13 @@ TEST(TextFileWriteTest, LinesMadeInPlaceAreWrittenAsWriteLnWritesThem)
     std::vector<std::string> lines;
     std::string expected;
     for (int k = 0; k < 3000; ++k) {
-        lines.push_back(std::string(static_cast<std::size_t>(k % 97), static_cast<char>('a' + k % 26)));
+        lines.push_back(
+            std::string(static_cast<std::size_t>(k % 97), static_cast<char>('a' + k % 26)));
         expected += lines.back() + "\r\n";
     }
     for (std::size_t bufferSize : {16, 100, 4096, 0}) {
         SCOPED_TRACE(bufferSize);
-        TTextFile::SetBufferSizeForTests(bufferSize);
+        TStreamBuffers::SetBufferSizeForTests(bufferSize);
         TTextFile file(dir.File("out.txt"));
         file.Rewrite();
         for (const std::string& line : lines) {
@@ -295,7 +297,7 @@ TEST(TextFileWriteTest, LinesMadeInPlaceAreWrittenAsWriteLnWritesThem)
             file.EndLn(std::copy(line.begin(), line.end(), room));
         }
         file.Close();
-        TTextFile::SetBufferSizeForTests(0);
+        TStreamBuffers::SetBufferSizeForTests(0);
         EXPECT_EQ(ReadBytes(dir.File("out.txt")), expected);
     }
 }
@@ -369,10 +371,10 @@ TEST(TextFileSharingTest, ABufferThatCannotBeAllocatedLeavesNothingHeld)
     WriteBytes(output, "before\r\n");
     {
         TTextFile reader(input);
-        FailNextArrayAllocationOf(TTextFile::BufferSize);
+        FailNextArrayAllocationOf(TStreamBuffers::BufferSize);
         EXPECT_THROW(reader.Reset(), std::bad_alloc);
         TTextFile writer(output);
-        FailNextArrayAllocationOf(TTextFile::BufferSize);
+        FailNextArrayAllocationOf(TStreamBuffers::BufferSize);
         EXPECT_THROW(writer.Rewrite(), std::bad_alloc);
     }
     FailNextArrayAllocationOf(0);
@@ -435,7 +437,7 @@ TEST(TextFileReplaceTest, TargetChangesOnlyAtASuccessfulClose)
     {
         TTextFile dropped(path);
         dropped.Rewrite();
-        dropped.WriteLn(std::string(TTextFile::BufferSize * 2, 'z'));
+        dropped.WriteLn(std::string(TStreamBuffers::BufferSize * 2, 'z'));
     }
     EXPECT_EQ(ReadBytes(path), "old\r\n");
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.s19"});
@@ -478,8 +480,9 @@ TEST(TextFileErrorTest, AFileNameInAMessageHasItsControlCharactersEscaped)
 #endif
     TTempDir dir;
     const std::string path = dir.File("fw\nerr\t\x01.hex");
-    EXPECT_EQ(MessageOf([&] { TTextFile(path).Reset(); }),
-              "Cannot open file \"" + dir.File("fw\\nerr\\t\\x01.hex") + "\": " + Reason.NoSuchFile);
+    EXPECT_EQ(MessageOf([&] { TTextFile(path).Reset(); }), "Cannot open file \"" +
+                                                               dir.File("fw\\nerr\\t\\x01.hex") +
+                                                               "\": " + Reason.NoSuchFile);
 }
 
 TEST(TextFileReplaceTest, KeepsPermissionsAndSymbolicLinks)

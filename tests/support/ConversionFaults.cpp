@@ -1,7 +1,7 @@
 #include "ConversionFaults.h"
 
 #include "core/HexFile.h"
-#include "runtime/TextFile.h"
+#include "runtime/StreamBuffers.h"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +69,8 @@ const TFaultPoint Points[] = {
 };
 
 const std::pair<TOsCall, const char*> CallNames[] = {
-    {TOsCall::Open, "open"}, {TOsCall::Read, "read"},     {TOsCall::Write, "write"},
-    {TOsCall::Sync, "sync"}, {TOsCall::Rename, "rename"}, {TOsCall::Close, "close"},
+    {TOsCall::Open, "open"},       {TOsCall::Read, "read"},     {TOsCall::Write, "write"},
+    {TOsCall::Sync, "sync"},       {TOsCall::Rename, "rename"}, {TOsCall::Close, "close"},
     {TOsCall::Unnamed, "unnamed"},
 };
 
@@ -241,8 +241,8 @@ TFaultScene::TFaultScene(TDirection direction, TRealFault fault)
       OutputFolder(Dir.File("out"))
 {
     // A first and a middle read, and a first and a middle write, need three buffers each way.
-    if (InputBytes.size() < 3 * TTextFile::BufferSize ||
-        Expected.size() < 3 * TTextFile::BufferSize)
+    if (InputBytes.size() < 3 * TStreamBuffers::BufferSize ||
+        Expected.size() < 3 * TStreamBuffers::BufferSize)
         throw std::logic_error("the scene's files must fill three buffers of the text file");
     fs::create_directory(PathFromUtf8(OutputFolder));
     if (fault == TRealFault::FullFileSystem)
