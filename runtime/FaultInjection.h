@@ -1,4 +1,4 @@
-// Test seam: makes a chosen operating-system call of the text file fail, so that tests can show
+// Test seam: makes a chosen operating-system call of the byte streams fail, so that tests can show
 // what every failure leaves on disk. Only the build of the operating-system calls for test
 // executables has it (their property OMBRELUNE_FAULT_INJECTION); the programs users run do not.
 #pragma once

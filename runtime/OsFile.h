@@ -1,4 +1,4 @@
-// The operating-system calls behind the text file, kept in one small place so that each platform
+// The operating-system calls behind the byte streams, kept in one small place so that each platform
 // supplies its own version. Every call answers true on success; on failure it answers false and
 // puts the system's reason, as text, into `reason`. Nothing here throws.
 #pragma once
@@ -60,8 +60,8 @@ enum class TOutputKind {
 struct TReplacement {
     THandle Handle = NoHandle; // what the bytes are written to
     TOutputKind Kind = TOutputKind::Create;
-    std::string TargetPath; // the target; on POSIX its name in Folder
-    std::string TempPath;   // the temporary file's name; empty while it has none
+    std::string TargetPath;    // the target; on POSIX its name in Folder
+    std::string TempPath;      // the temporary file's name; empty while it has none
     THandle Folder = NoHandle; // POSIX: the target's real folder, as the kernel resolved it
     THandle Target = NoHandle; // POSIX: the file replaced, as the kernel resolved it
     unsigned Permissions = 0;  // the mode bits (POSIX) or attributes (Windows) the output gets

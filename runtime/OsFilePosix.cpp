@@ -1,4 +1,4 @@
-// POSIX version of the text file's operating-system calls.
+// POSIX version of the byte streams' operating-system calls.
 #include "runtime/OsFile.h"
 
 #ifdef OMBRELUNE_FAULT_INJECTION
@@ -118,7 +118,6 @@ bool CloseAndForget(THandle handle) noexcept
     }
     return SysClose(ToFd(handle)) == 0;
 }
-
 
 // Names of temporary files that exist while an output is under way, kept for the handler of the
 // signals that end a process, which removes them before the process ends. Fixed storage: a name is

@@ -1,4 +1,4 @@
-// Windows version of the text file's operating-system calls. Paths arrive as UTF-8 and go to the
+// Windows version of the byte streams' operating-system calls. Paths arrive as UTF-8 and go to the
 // wide-character calls; reasons come from the system's message table. Sharing is the system's
 // own: a file open for reading is shared for reading only, so no program can open it for
 // writing until it is closed.
@@ -357,8 +357,8 @@ bool BeginReplace(const std::string& path, bool mayReplace, TReplacement& replac
     static unsigned serial = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::wstring temporary = TemporaryNameFor(target, ++serial);
-        const HANDLE file = SysOpen(temporary, GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL);
+        const HANDLE file =
+            SysOpen(temporary, GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
         if (file != INVALID_HANDLE_VALUE) {
             RememberLitter(temporary);
             replacement.Handle = FromHandle(file);
