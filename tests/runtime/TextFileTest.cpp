@@ -229,6 +229,30 @@ TEST(TextFileReadTest, LineViewsAgreeWithCopiedLinesAtEveryPosition)
     EXPECT_EQ(ReadAllLines(dir.File("in.txt")), expected);
 }
 
+// A file that was closed, or whose reading another file took over, hands out nothing of what its
+// buffer held: reading it fails, and the other file goes on from the line after.
+TEST(TextFileReadTest, AClosedFileHasNoLinesLeft)
+{
+    TTempDir dir;
+    const std::string path = dir.File("in.txt");
+    WriteBytes(path, "a\nb\nc\n");
+    const std::string notOpen = "Cannot read file \"" + path + "\": File not open for reading";
+
+    TTextFile closed(path);
+    closed.Reset();
+    closed.ReadLn();
+    closed.Close();
+    EXPECT_EQ(MessageOf([&] { closed.ReadLn(); }), notOpen);
+
+    TTextFile first(path);
+    first.Reset();
+    first.ReadLn();
+    TTextFile second;
+    second.TakeOver(first);
+    EXPECT_EQ(MessageOf([&] { first.ReadLn(); }), notOpen);
+    EXPECT_EQ(second.ReadLn(), "b");
+}
+
 TEST(TextFileReadTest, CountsTheLinesRead)
 {
     TTempDir dir;
