@@ -1,4 +1,4 @@
-// Buffered text file: the one place that knows how lines end on disk.
+// The text file over the byte streams: the one place that knows how lines end on disk.
 #pragma once
 
 #include "runtime/InputStream.h"
