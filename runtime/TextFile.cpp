@@ -231,6 +231,28 @@ void TTextFile::ReadLnAcrossBuffers(std::string& line)
     ++LinesRead;
 }
 
+std::size_t TTextFile::ReadBytes(char* into, std::size_t size)
+{
+    if (!In.IsOpen())
+        Raise("read", "File not open for reading");
+    ByteOrderMarkPending = false; // a byte order mark is text's; every byte of a binary is its own
+    std::size_t got = 0;
+    while (got < size && (!In.Window().empty() || In.Fill())) {
+        const std::string_view window = In.Window();
+        const std::size_t taken = std::min(size - got, window.size());
+        std::memcpy(into + got, window.data(), taken);
+        In.Consume(taken);
+        got += taken;
+    }
+    return got;
+}
+
+void TTextFile::WriteBytes(std::string_view bytes)
+{
+    CheckWriting();
+    Out.Put(bytes);
+}
+
 void TTextFile::CheckWriting()
 {
     if (!Out.IsOpen())

@@ -99,7 +99,14 @@ public:
     // file of short lines can have more lines than a 32-bit count holds.
     std::int64_t LineNumber() const { return LinesRead; }
 
+    // Reads up to size raw bytes into into, with no line rule at all (no byte order mark dropped,
+    // no CR or Ctrl-Z looked at): a binary input. Answers how many were read, fewer than size
+    // only at the end of the input.
+    std::size_t ReadBytes(char* into, std::size_t size);
+
     void WriteLn(std::string_view line);
+    // Writes bytes as they are, with no line end: a binary output, replaced as safely as lines.
+    void WriteBytes(std::string_view bytes);
     // The same as WriteLn for a line made in place: LineSpace answers room for a line of up to
     // maxLength characters, and EndLn, given the end of what was written there, adds the line end.
     // Nearly always the room is in the write buffer itself, which saves copying every line of a

@@ -298,6 +298,36 @@ TEST(TextFileWriteTest, EndsEveryLineWithCrLf)
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.txt"});
 }
 
+// Raw bytes pass both ways untouched by the line rules (a byte order mark, CR, LF, Ctrl-Z, NUL),
+// across buffers of every size, and a binary output is replaced as safely as lines.
+TEST(TextFileBytesTest, ReadsAndWritesEveryByteAsItIs)
+{
+    TTempDir dir;
+    std::string bytes = "\xEF\xBB\xBF\x1A\r\n\r";
+    for (int k = 0; k < 70000; ++k)
+        bytes += static_cast<char>(k * 7 % 256);
+    for (std::size_t bufferSize : {16, 100, 0}) {
+        SCOPED_TRACE(bufferSize);
+        TTextFile::SetBufferSizeForTests(bufferSize);
+        WriteBytes(dir.File("out.bin"), "old");
+        TTextFile output(dir.File("out.bin"));
+        output.Rewrite();
+        output.WriteBytes(std::string_view(bytes).substr(0, 5));
+        output.WriteBytes(std::string_view(bytes).substr(5));
+        EXPECT_EQ(ReadBytes(dir.File("out.bin")), "old");
+        output.Close();
+        TTextFile input(dir.File("out.bin"));
+        input.Reset();
+        std::string read(bytes.size() + 10, '\0');
+        const std::size_t first = input.ReadBytes(read.data(), 3);
+        const std::size_t rest = input.ReadBytes(read.data() + 3, read.size() - 3);
+        TTextFile::SetBufferSizeForTests(0);
+        EXPECT_EQ(first, 3u);
+        EXPECT_EQ(read.substr(0, first + rest), bytes);
+        EXPECT_EQ(input.ReadBytes(read.data(), 1), 0u);
+    }
+}
+
 // Lines made in place give the bytes WriteLn gives, in the buffer and where the buffer has no
 // room left for the largest line (then the line is staged and cut across buffers as WriteLn cuts
 // it), with buffers of every size from tiny to the usual.
