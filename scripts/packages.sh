@@ -1,5 +1,5 @@
 # The system packages each entry point needs, shared by run.sh, test.sh and fuzz/run-fuzzers.sh.
-BUILD_PACKAGES=(cmake g++ make libgtest-dev googletest qt6-base-dev)
+BUILD_PACKAGES=(cmake g++ make libgtest-dev googletest qt6-base-dev libboost-dev)
 # What the window needs to show its text.
 RUN_PACKAGES=(fonts-dejavu-core)
 # A real X server for the window smoke test and the keyboard test (xdotool types its keys), and
@@ -14,7 +14,7 @@ TEST_PACKAGES=(srecord binutils xvfb xauth xdotool libx11-dev desktop-file-utils
 # The Windows build: MinGW-w64 compilers (posix threads variant), GoogleTest's sources, Wine with
 # its fonts; the icon rendered from its SVG (rsvg-convert, ImageMagick); the zip and the NSIS
 # installer; an X server, xdotool and ImageMagick's import for the end-to-end tests.
-WINDOWS_PACKAGES=(cmake make googletest g++-mingw-w64-x86-64-posix wine64 fonts-wine librsvg2-bin
+WINDOWS_PACKAGES=(cmake make googletest libboost-dev g++-mingw-w64-x86-64-posix wine64 fonts-wine librsvg2-bin
                   imagemagick zip nsis xvfb xauth xdotool)
 # The fuzzers and the sanitizer build: clang with libFuzzer and the sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
