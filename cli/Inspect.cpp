@@ -1,6 +1,7 @@
 #include "cli/Inspect.h"
 
 #include "cli/CommandLine.h"
+#include "cli/InputFiles.h"
 #include "core/ImageFile.h"
 #include "core/MemoryMap.h"
 #include "runtime/Convert.h"
@@ -215,47 +216,6 @@ void WriteJson(const TInfo& info, std::ostream& out)
     out << "]}}\n";
 }
 
-// A file as the command line names it.
-struct TInput {
-    explicit TInput(const std::string& argument)
-        : Path(argument), Standard(argument == StandardStream),
-          Name(Standard ? "standard input" : argument)
-    {
-    }
-
-    std::string Path;
-    bool Standard;
-    std::string Name; // in messages and in info's facts
-};
-
-// Loads input into image. When it cannot be read, or under strict when a line was read past, says
-// why on err, sets status to failStatus and answers false.
-bool Load(const TInput& input, TImageFile& image, bool strict, std::ostream& err, int failStatus,
-          int& status)
-{
-    try {
-        if (!LoadImageFile(input.Path, image, input.Standard)) {
-            status = Fail(err, Shown(input.Path) + ": no such file", failStatus);
-            return false;
-        }
-    } catch (const EConvertError& error) {
-        status = Fail(err, PlaceOf(error) + error.Message, failStatus);
-        return false;
-    } catch (const std::bad_alloc&) {
-        status = Fail(err, "Not enough memory to load \"" + Shown(input.Name) + "\"", failStatus);
-        return false;
-    } catch (const std::exception& error) {
-        status = Fail(err, error.what(), failStatus);
-        return false;
-    }
-    if (strict && !image.SkippedLines.Empty()) {
-        status = Fail(err, DescribeSkippedLine(input.Name, image.SkippedLines.KeptLines().front()),
-                      failStatus);
-        return false;
-    }
-    return true;
-}
-
 std::string ByteCountText(std::uint64_t count)
 {
     return std::to_string(count) + (count == 1 ? " byte" : " bytes");
@@ -273,7 +233,7 @@ int ShowInfo(const std::string& path, bool json, bool strict, std::ostream& out,
     const TInput input(path);
     TImageFile image;
     int status = ExitDone;
-    if (!Load(input, image, strict, err, ExitFailed, status))
+    if (!LoadInput(input, image, strict, err, ExitFailed, status))
         return status;
     const TInfo info = InfoOf(input.Name, image);
     if (json)
@@ -292,7 +252,7 @@ int CompareFiles(const std::string& pathA, const std::string& pathB, bool strict
     for (int side = 0; side < 2; ++side) {
         TImageFile& image = images[side];
         int status = ExitUsage;
-        if (!Load(inputs[side], image, strict, err, ExitUsage, status))
+        if (!LoadInput(inputs[side], image, strict, err, ExitUsage, status))
             return status;
         if (image.Format == TFileFormat::None && image.HasText)
             return Fail(err, Shown(inputs[side].Name) + ": no Intel HEX or S-record line found",
