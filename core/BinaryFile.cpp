@@ -1,0 +1,36 @@
+#include "core/BinaryFile.h"
+
+#include "core/Image.h"
+#include "runtime/Convert.h"
+#include "runtime/FileSystem.h"
+#include "runtime/TextFile.h"
+
+bool LoadBinaryFile(const std::string& path, std::uint32_t address, TMemPageList& pages,
+                    bool fromStandardInput)
+{
+    if (!fromStandardInput && !FileExists(path))
+        return false;
+    pages.Clear();
+    TTextFile file(path);
+    if (fromStandardInput)
+        file.AssignStandardStreams();
+    file.Reset();
+    constexpr auto Capacity = static_cast<std::int32_t>(TMemPageList::StorageBlockSize);
+    for (std::uint64_t at = address;; at += Capacity) {
+        TMemPage& page = pages.NewPage(Capacity, static_cast<std::uint32_t>(at));
+        page.Used = static_cast<std::int32_t>(
+            file.ReadBytes(reinterpret_cast<char*>(page.Data), static_cast<std::size_t>(Capacity)));
+        if (at + static_cast<std::uint64_t>(page.Used) > AddressSpaceEnd)
+            throw EImageError(EscapeControlCharacters(path) + ": a binary loaded at 0x" +
+                              IntToHex(address, 8) + " runs past 0xFFFFFFFF");
+        if (page.Used == 0) {
+            pages.DropLastPage();
+            break;
+        }
+        pages.TrimLastPage();
+        if (page.Used < Capacity)
+            break;
+    }
+    file.Close();
+    return true;
+}
