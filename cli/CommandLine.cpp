@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include "cli/ImageTools.h"
 #include "cli/Inspect.h"
 #include "core/Conversion.h"
 #include "core/HexFile.h"
@@ -77,12 +78,6 @@ constexpr const char* Usage =
     "the images differ), 2 a usage error (compare: also a file that cannot be read, or a\n"
     "result that cannot be written).\n";
 
-// The message of an output that may not be replaced.
-std::string OutputExists(const std::string& outputPath)
-{
-    return Shown(outputPath) + ": output file exists; use --force to replace it";
-}
-
 // The one feature --disable names, in srec_cat's words: the start address records, which for
 // S-records are the termination record.
 constexpr std::string_view ExecStartAddress = "exec-start-address";
@@ -99,11 +94,6 @@ struct TRequest {
     bool Strict = false;
 };
 
-// The reason the arguments were refused, told in one line.
-struct TUsageError {
-    std::string Message;
-};
-
 struct TCommand {
     std::string_view Name;
     TRequest::TAction Action;
@@ -118,6 +108,8 @@ constexpr TCommand Commands[] = {
     {"info", TRequest::TAction::Info, TDirection::HexToSRec, 1, "FILE"},
     {"compare", TRequest::TAction::Compare, TDirection::HexToSRec, 2, "A and B"},
 };
+
+constexpr std::string_view CommandNames = "hex2srec, srec2hex, info, compare, convert or crc";
 
 const TCommand* CommandNamed(std::string_view name)
 {
@@ -216,11 +208,11 @@ TRequest ParseArguments(const std::vector<std::string>& arguments)
     if (firstError)
         throw *firstError;
     if (operands.empty())
-        throw TUsageError{"missing command: hex2srec, srec2hex, info or compare"};
+        throw TUsageError{"missing command: " + std::string(CommandNames)};
     const TCommand* command = CommandNamed(operands[0]);
     if (!command)
-        throw TUsageError{"unknown command '" + operands[0] +
-                          "': use hex2srec, srec2hex, info or compare"};
+        throw TUsageError{"unknown command '" + operands[0] + "': use " +
+                          std::string(CommandNames)};
     request.Action = command->Action;
     request.Direction = command->Direction;
     request.Files.assign(operands.begin() + 1, operands.end());
@@ -338,7 +330,32 @@ int Run(const TRequest& request, std::ostream& out, std::ostream& err)
     return ExitDone;
 }
 
+// The command word: the first argument that is neither an option nor an option's value ("" when
+// there is none). asksHelp tells whether -h, --help or --version stands among the options.
+std::string CommandWord(const std::vector<std::string>& arguments, bool& asksHelp)
+{
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
+        if (argument == "--")
+            return index + 1 < arguments.size() ? arguments[index + 1] : std::string();
+        if (argument.size() < 2 || argument[0] != '-' || argument[1] == '@')
+            return argument;
+        asksHelp = asksHelp || argument == "-h" || argument == "--help" || argument == "--version";
+        if (argument == "--binary-at")
+            index += 2;
+        else if (argument == "--record-size" || argument == "--disable" ||
+                 ImageOptionTakesValue(argument))
+            ++index;
+    }
+    return {};
+}
+
 } // namespace
+
+std::string OutputExists(const std::string& outputPath)
+{
+    return Shown(outputPath) + ": output file exists; use --force to replace it";
+}
 
 std::string Shown(const std::string& path)
 {
@@ -393,6 +410,9 @@ void WriteSkippedLineWarnings(std::ostream& err, const std::string& inputPath,
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
     try {
+        bool asksHelp = false;
+        if (IsImageCommand(CommandWord(arguments, asksHelp)) && !asksHelp)
+            return RunImageCommand(arguments, out, err);
         return Run(ParseArguments(arguments), out, err);
     } catch (const TUsageError& error) {
         return Fail(err, error.Message + " (see '" + ProgramName + " --help')", ExitUsage);

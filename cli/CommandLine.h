@@ -22,12 +22,21 @@ enum TExitCode { ExitDone = 0, ExitFailed = 1, ExitUsage = 2 };
 // The most lines read past that a conversion names one by one in its warnings.
 inline constexpr std::size_t MaxSkippedLineWarnings = 10;
 
+// The reason the arguments were refused, told in one line; RunCommandLine says it with exit status
+// ExitUsage.
+struct TUsageError {
+    std::string Message;
+};
+
 // Runs the program with its arguments (without the program's own name). Help and the version go
 // to out; every error goes to err as one line that starts with the program's name. A conversion
 // that succeeds prints nothing but its warnings about lines read past. With --strict, a line read
 // past fails the conversion before the output is started. Answers the exit status; never throws.
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
+// The message of an output that may not be replaced: "out.s19: output file exists; use --force to
+// replace it".
+std::string OutputExists(const std::string& outputPath);
 // Writes "ombrelune-cli: <message>" as one line to err; answers exitCode.
 int Fail(std::ostream& err, const std::string& message, int exitCode = ExitFailed);
 // Ends a run whose result is what it wrote on out: answers status once out is flushed. When out

@@ -319,8 +319,8 @@ std::unique_ptr<TChecksum> MakeCrc(std::string_view spec)
     if (const TModelEntry* entry = ModelNamed(name))
         return entry->Make();
     throw EChecksumSpec("unknown CRC model '" + std::string(spec) +
-                        "': use a CRC RevEng catalogue name such as CRC-32 or CRC-16/MODBUS "
-                        "(see --help), STM32, or width=...,poly=...,init=...,refin=...,"
+                        "': use a CRC RevEng catalogue name such as CRC-32 or CRC-16/MODBUS, "
+                        "or STM32, or width=...,poly=...,init=...,refin=...,"
                         "refout=...,xorout=...");
 }
 

@@ -279,10 +279,11 @@ void CheckImageWritable(const TImage& image, const TImageWriteOptions& options)
         const TSRecordType type = ResolvedType(image, options);
         if (!image.Empty() && TypeFor(image.End() - 1) > type)
             throw EImageError(Hex8(image.End() - 1) + " does not fit " + TypeName(type) +
-                              ": choose a wider type, or auto");
+                              ": it needs " + TypeName(TypeFor(image.End() - 1)));
         if (options.WriteStartAddress && TypeFor(image.StartAddress.value_or(0)) > type)
             throw EImageError("the start address " + Hex8(*image.StartAddress) + " does not fit " +
-                              TypeName(type) + ": choose a wider type, or auto");
+                              TypeName(type) + ": it needs " +
+                              TypeName(TypeFor(*image.StartAddress)));
         const std::uint64_t records = RecordCount(image.Runs(), options.RecordSize);
         if (options.CountRecord && records > MaxS6Count)
             throw EImageError(std::to_string(records) +

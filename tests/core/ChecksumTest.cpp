@@ -117,7 +117,7 @@ TEST(ChecksumTest, RefusesWhatItCannotTakeSayingWhy)
         const char* Message;
     } cases[] = {
         {"CRC-99", "unknown CRC model 'CRC-99': use a CRC RevEng catalogue name such as CRC-32 or "
-                   "CRC-16/MODBUS (see --help), STM32, or width=...,poly=...,init=...,refin=...,"
+                   "CRC-16/MODBUS, or STM32, or width=...,poly=...,init=...,refin=...,"
                    "refout=...,xorout=..."},
         {"width=12,poly=0x80F", "CRC parameters 'width=12,poly=0x80F': width must be 8, 16 or 32"},
         {"width=16", "CRC parameters 'width=16': width and poly are needed"},
