@@ -17,11 +17,12 @@ done
 
 # Options are the words of the help that start with "-", outside its examples (the lines indented
 # deeper than the descriptions); commands are the first words of the help's two-blank-indented
-# lines, with their operands in capitals, that are followed by a column of text.
+# lines, with their operands in capitals (INPUT..., [FIRST-LAST], -o OUTPUT), that are followed by
+# a column of text or stand alone.
 help=$("$cli" --help)
 described=$(grep -vE '^ {20,}' <<<"$help")
 mapfile -t options < <(grep -oE -- '(^|[][ ,|])--?[A-Za-z][A-Za-z0-9-]*' <<<"$described" | sed 's/^[][ ,|]//' | sort -u)
-mapfile -t commands < <(sed -nE 's/^  ([a-z][a-z0-9-]*)( [A-Z]+)*  +[^ ].*/\1/p' <<<"$help" | sort -u)
+mapfile -t commands < <(sed -nE 's/^  ([a-z][a-z0-9-]*)( [A-Z]+(\.\.\.)?| \[[A-Z-]+\]| -[a-z] [A-Z]+)*(  +[^ ].*)?$/\1/p' <<<"$help" | sort -u)
 if [ ${#options[@]} -eq 0 ] || [ ${#commands[@]} -eq 0 ]; then
   echo "found no options or commands in $cli --help"
   exit 1
