@@ -43,10 +43,10 @@ TEST(CommandLineTest, RefusesBadUsageWithStatusTwoAndOneLine)
 {
     const TUsageCase cases[] = {
         {{},
-         "ombrelune-cli: missing command: hex2srec, srec2hex, info or compare (see 'ombrelune-cli "
+         "ombrelune-cli: missing command: hex2srec, srec2hex, info, compare, convert or crc (see 'ombrelune-cli "
          "--help')\n"},
         {{"bin2hex", "a", "b"},
-         "ombrelune-cli: unknown command 'bin2hex': use hex2srec, srec2hex, info or compare (see "
+         "ombrelune-cli: unknown command 'bin2hex': use hex2srec, srec2hex, info, compare, convert or crc (see "
          "'ombrelune-cli --help')\n"},
         {{"hex2srec"}, "ombrelune-cli: missing INPUT and OUTPUT (see 'ombrelune-cli --help')\n"},
         {{"srec2hex", "in.s19"}, "ombrelune-cli: missing OUTPUT (see 'ombrelune-cli --help')\n"},
