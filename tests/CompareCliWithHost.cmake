@@ -70,6 +70,42 @@ foreach(case "hex2srec|sample.hex" "srec2hex|sample.srec")
   message(STATUS "${command} - - < \"${input}\": ${size} bytes, identical")
 endforeach()
 
+# convert and crc: merges with a binary (sample.srec's text read as raw bytes), fills, CRCs and
+# checksums, every output format, standard output; the same bytes and the same CRC from both builds.
+set(jobs
+    "convert|sample.hex|sample.srec@0x08000200|--fill|0xFF|--crc|CRC-32@0x08010004|-o|merged.hex"
+    "convert|sample.srec|--offset|0x0FFF0000|--srec-type|auto|--header|x|--count|--record-size|16|-o|moved.s19"
+    "convert|sample.hex|--crop|0x08000000-0x080000FF|--fill|0:0x08000000-0x080000FF|--checksum|sum16-neg@0x08000100|--endian|big|-o|cropped.bin"
+    "convert|sample.hex|--exclude|0x08010000-0x08010003|--fill|0xFF|--pad-to|0x08000200|--crc|STM32@0x08000200:0x08000000-0x080001FF|--to|srec|-o|-"
+    "crc|--fill|0|CRC-16/MODBUS|sample.hex"
+    "crc|width=32,poly=0x04C11DB7,init=0xFFFFFFFF,refin=true,refout=true,xorout=0xFFFFFFFF|sample.srec@0")
+foreach(job IN LISTS jobs)
+  string(REPLACE "|" ";" arguments "${job}")
+  foreach(side host windows)
+    program_of(${side} program)
+    file(REMOVE_RECURSE "${WORK}/${side}")
+    file(MAKE_DIRECTORY "${WORK}/${side}")
+    foreach(fixture sample.hex sample.srec)
+      file(COPY "${DATA}/${fixture}" DESTINATION "${WORK}/${side}")
+    endforeach()
+    execute_process(COMMAND ${program} ${arguments} WORKING_DIRECTORY "${WORK}/${side}"
+                    OUTPUT_FILE "${WORK}/${side}/stdout" RESULT_VARIABLE status
+                    ERROR_VARIABLE errors)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "${side}: ${job} failed (${status}): ${errors}")
+    endif()
+  endforeach()
+  file(GLOB written RELATIVE "${WORK}/host" "${WORK}/host/*")
+  foreach(name IN LISTS written)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "host/${name}" "windows/${name}"
+                    WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE differ)
+    if(NOT differ EQUAL 0)
+      message(FATAL_ERROR "${job}: the two builds wrote different bytes to ${name}")
+    endif()
+  endforeach()
+  message(STATUS "${job}: identical")
+endforeach()
+
 # compare, in either build, finds each conversion equal to its input.
 foreach(input sample.hex sample.srec)
   execute_process(COMMAND ${emulator} "${CLI}" compare "${input}" "${input}.windows"
