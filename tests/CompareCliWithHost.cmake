@@ -72,6 +72,7 @@ endforeach()
 
 # convert and crc: merges with a binary (sample.srec's text read as raw bytes), fills, CRCs and
 # checksums, every output format, standard output; the same bytes and the same CRC from both builds.
+# crc prints a line of text, which ends in CR LF on Windows as every console line there does.
 set(jobs
     "convert|sample.hex|sample.srec@0x08000200|--fill|0xFF|--crc|CRC-32@0x08010004|-o|merged.hex"
     "convert|sample.srec|--offset|0x0FFF0000|--srec-type|auto|--header|x|--count|--record-size|16|-o|moved.s19"
@@ -95,6 +96,16 @@ foreach(job IN LISTS jobs)
       message(FATAL_ERROR "${side}: ${job} failed (${status}): ${errors}")
     endif()
   endforeach()
+  if(job MATCHES "^crc[|]")
+    file(READ "${WORK}/host/stdout" hostValue)
+    file(READ "${WORK}/windows/stdout" windowsValue)
+    string(REPLACE "\r\n" "\n" windowsValue "${windowsValue}")
+    if(NOT hostValue STREQUAL windowsValue)
+      message(FATAL_ERROR "${job}: ${hostValue} on the host, ${windowsValue} on Windows")
+    endif()
+    message(STATUS "${job}: ${hostValue}")
+    continue()
+  endif()
   file(GLOB written RELATIVE "${WORK}/host" "${WORK}/host/*")
   foreach(name IN LISTS written)
     execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "host/${name}" "windows/${name}"
