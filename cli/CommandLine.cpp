@@ -404,12 +404,19 @@ int Run(const TRequest& request, std::ostream& out, std::ostream& err)
 // there is none). asksHelp tells whether -h, --help or --version stands among the options.
 std::string CommandWord(const std::vector<std::string>& arguments, bool& asksHelp)
 {
+    std::string command;
     for (std::size_t index = 0; index < arguments.size(); ++index) {
         const std::string& argument = arguments[index];
-        if (argument == "--")
-            return index + 1 < arguments.size() ? arguments[index + 1] : std::string();
-        if (argument.size() < 2 || argument[0] != '-' || argument[1] == '@')
-            return argument;
+        if (argument == "--") {
+            if (command.empty() && index + 1 < arguments.size())
+                command = arguments[index + 1];
+            break;
+        }
+        if (argument.size() < 2 || argument[0] != '-' || argument[1] == '@') {
+            if (command.empty())
+                command = argument;
+            continue;
+        }
         asksHelp = asksHelp || argument == "-h" || argument == "--help" || argument == "--version";
         if (argument == "--binary-at")
             index += 2;
@@ -417,7 +424,7 @@ std::string CommandWord(const std::vector<std::string>& arguments, bool& asksHel
                  ImageOptionTakesValue(argument))
             ++index;
     }
-    return {};
+    return command;
 }
 
 } // namespace

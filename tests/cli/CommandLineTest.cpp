@@ -96,15 +96,47 @@ TEST(CommandLineTest, RefusesBadUsageWithStatusTwoAndOneLine)
 TEST(CommandLineTest, HelpAndVersionGoToStandardOutput)
 {
     TTempDir dir;
-    for (const char* help : {"--help", "-h"}) {
-        const TRun run = RunCli(dir, {"hex2srec", help});
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"hex2srec", "--help"},
+          {"hex2srec", "-h"},
+          {"convert", "a.hex", "-o", "b.hex", "--help"},
+          {"crc", "-h", "CRC-32", "a.hex"}}) {
+        const TRun run = RunCli(dir, arguments);
         EXPECT_EQ(run.ExitCode, 0);
         EXPECT_EQ(run.Err, "");
         const std::vector<std::string> lines = Lines(run.Out);
-        for (const std::string entry :
-             {"hex2srec INPUT OUTPUT", "srec2hex INPUT OUTPUT", "info FILE", "compare A B",
-              "-f, --force", "--record-size N", "--disable=exec-start-address", "--json",
-              "-h, --help", "--version", "-- ", "- "}) {
+        for (const std::string entry : {"hex2srec INPUT OUTPUT",
+                                        "srec2hex INPUT OUTPUT",
+                                        "info FILE",
+                                        "compare A B",
+                                        "-f, --force",
+                                        "--record-size N",
+                                        "--disable=exec-start-address",
+                                        "--json",
+                                        "-h, --help",
+                                        "--version",
+                                        "-- ",
+                                        "- ",
+                                        "convert INPUT... -o OUTPUT",
+                                        "crc MODEL FILE [FIRST-LAST]",
+                                        "-o OUTPUT",
+                                        "--to",
+                                        "--binary-at",
+                                        "--overlap",
+                                        "--start",
+                                        "--no-start",
+                                        "--offset",
+                                        "--crop",
+                                        "--exclude",
+                                        "--fill",
+                                        "--pad-to",
+                                        "--crc",
+                                        "--checksum",
+                                        "--endian",
+                                        "--srec-type",
+                                        "--header",
+                                        "--count",
+                                        "--binary-from"}) {
             SCOPED_TRACE(entry);
             auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& text) {
                 return text.starts_with("  " + entry);
