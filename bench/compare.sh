@@ -14,6 +14,10 @@
 # conv=fsync), which is what any converter that keeps its output safe must at least do. Their sum
 # is the floor; a summary line gives our time over it.
 #
+# For each size up to PEERS_UP_TO, the image tools' job as a firmware build asks it: the image merged
+# with a 4 KiB block beyond a 64 KiB gap, the gap filled with 0xFF and a CRC-32 put after the whole
+# (`convert`), beside srec_cat doing the same job; both results must hold the same image.
+#
 # Then two scattered images, each record a separate block: 500,000 one-byte records at every other
 # address, and 100,000 records of 16 bytes with gaps of 16; each converted both ways by every tool,
 # and our `compare` of the input with our output and our `info` of the input timed beside them.
@@ -62,10 +66,16 @@ set_command() {
     case "$tool/$direction" in
     ombrelune-cli/hex2srec) command=("$OMBRELUNE_CLI" hex2srec "$input" "$output") ;;
     ombrelune-cli/srec2hex) command=("$OMBRELUNE_CLI" srec2hex "$input" "$output") ;;
+    ombrelune-cli/merge)
+        command=("$OMBRELUNE_CLI" convert "$input" "$merge_tail" --fill 0xFF --crc "CRC-32@$merge_crc"
+            -o "$output") ;;
     objcopy/hex2srec) command=(objcopy -I ihex -O srec --srec-forceS3 "$input" "$output") ;;
     objcopy/srec2hex) command=(objcopy -I srec -O ihex "$input" "$output") ;;
     srec_cat/hex2srec) command=(srec_cat "$input" -intel -o "$output" -motorola -address-length=4) ;;
     srec_cat/srec2hex) command=(srec_cat "$input" -motorola -o "$output" -intel) ;;
+    srec_cat/merge)
+        command=(srec_cat "$input" -intel "$merge_tail" -intel -fill 0xFF "$BASE" "$merge_crc"
+            -crc32-l-e "$merge_crc" -o "$output" -intel) ;;
     floor-read/*) command=(dd "if=$input" of=/dev/null bs=1M) ;;
     floor-write/*)
         command=(dd if=/dev/zero "of=$output" bs=1M
@@ -81,6 +91,13 @@ check_same_bytes() {
         fail "$what: srec_cat cannot read $file: $(cat "$work/err")"
     cmp -s "$work/back.bin" "$image" || fail "MISMATCH: $what does not hold the image's bytes"
     rm -f "$work/back.bin"
+}
+
+# Compares the images of two files with srec_cmp, or the script fails.
+check_same_image() {
+    local file=$1 format=$2 reference=$3 reference_format=$4 what=$5
+    srec_cmp "$file" "-$format" "$reference" "-$reference_format" >/dev/null 2>"$work/err" ||
+        fail "MISMATCH: $what does not hold the input's image: $(cat "$work/err")"
 }
 
 median() {
@@ -138,7 +155,7 @@ echo
 printf '%-14s %-9s %10s %9s %8s %8s %13s %9s\n' tool direction case "median s" "cpu s" "MB/s" \
     "peak RSS MiB" "vs ours"
 
-declare -A summary=() ours_time=() ours_peak=() objcopy_time=() srec_cat_time=()
+declare -A summary=() ours_time=() ours_peak=() objcopy_time=() srec_cat_time=() merge_peers=()
 for size in $SIZES; do
     label="$size MiB"
     image="$work/image-$size.bin"
@@ -192,6 +209,32 @@ for size in $SIZES; do
             print_row "$tool" "$input_bytes" "$(awk -v m="$med" -v o="$ours" 'BEGIN { printf "%.1fx", m / o }')"
         done
     done
+
+    if [ "$size" -le "$PEERS_UP_TO" ]; then
+        direction=merge input="$work/in-$size.hex"
+        merge_tail="$work/tail-$size.hex"
+        tail_start=$((BASE + size * 1024 * 1024 + 0x10000))
+        merge_crc=$(printf '0x%X' $((tail_start + 4096)))
+        head -c 4096 /dev/urandom >"$work/tail.bin"
+        srec_cat "$work/tail.bin" -binary -offset "$tail_start" -o "$merge_tail" -intel \
+            -output_block_size=16 2>/dev/null
+        input_bytes=$(($(stat -c %s "$input") + $(stat -c %s "$merge_tail")))
+        output="$work/peer-merge.hex"
+        set_command srec_cat merge "$input" "$output"
+        measure srec_cat
+        peer=$med peer_peak=$peak
+        output="$work/out.hex"
+        set_command ombrelune-cli merge "$input" "$output"
+        measure ombrelune-cli
+        check_same_image "$output" intel "$work/peer-merge.hex" intel "ombrelune-cli convert $size MiB merge"
+        ours=$med
+        ours_time[$size/merge]=$med ours_peak[$size/merge]=$peak
+        print_row ombrelune-cli "$input_bytes" 1.0x
+        med=$peer peak=$peer_peak
+        srec_cat_time[$size/merge]=$peer
+        print_row srec_cat "$input_bytes" "$(awk -v m="$peer" -v o="$ours" 'BEGIN { printf "%.1fx", m / o }')"
+        rm -f "$output" "$work/peer-merge.hex" "$merge_tail" "$work/tail.bin"
+    fi
     rm -f "$image" "$work/in-$size.hex" "$work/in-$size.s19"
 done
 
@@ -216,12 +259,6 @@ for i in range(count):
 record(1, 0, b"")
 print("\n".join(out))
 PYTHON
-}
-
-check_same_image() {
-    local file=$1 format=$2 reference=$3 reference_format=$4 what=$5
-    srec_cmp "$file" "-$format" "$reference" "-$reference_format" >/dev/null 2>"$work/err" ||
-        fail "MISMATCH: $what does not hold the input's image: $(cat "$work/err")"
 }
 
 declare -A scattered_data=() scattered_pages=()
@@ -287,6 +324,12 @@ for direction in hex2srec srec2hex; do
     [ -n "${objcopy_time[64/$direction]:-}" ] && line+=$(awk -v m="${objcopy_time[64/$direction]}" \
         -v o="${ours_time[64/$direction]}" 'BEGIN { printf ", %.1fx faster than objcopy (target 8x)", m / o }')
     echo "64 MiB $direction: $line"
+done
+for size in $SIZES; do
+    [ -n "${ours_time[$size/merge]:-}" ] || continue
+    awk -v o="${ours_time[$size/merge]}" -v p="${ours_peak[$size/merge]}" -v s="${srec_cat_time[$size/merge]}" \
+        -v c="${ours_time[$size/srec2hex]}" -v n="$size" 'BEGIN {
+            printf "%s MiB merge + fill + CRC-32: %.3f s, peak RSS %.1f MiB; %.1fx faster than srec_cat; %.1fx the time of srec2hex\n", n, o, p / 1024, s / o, o / c }'
 done
 for direction in hex2srec srec2hex; do
     [ -n "${ours_time[1024/$direction]:-}" ] || continue
