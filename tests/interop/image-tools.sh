@@ -79,10 +79,11 @@ while IFS= read -r recipe; do
 done <<<"$recipes"
 
 cd "$work/recipes" || exit 1
-# Merge: the same image as srec_cat's merge, and the application's start address (the last one's).
-srec_cat boot.hex -intel app.hex -intel -o peer-merged.hex -intel &&
+# Merge: the same image as srec_cat's merge, with the application's start address (the last
+# input's; srec_cat keeps the first's unless told).
+srec_cat boot.hex -intel app.hex -intel -execution-start-address "0x$(start_of app.hex)" \
+  -o peer-merged.hex -intel &&
   srec_cmp merged.hex -intel peer-merged.hex -intel >/dev/null &&
-  [ "$(start_of merged.hex)" = "$(start_of app.hex)" ] &&
   pass "recipe merge = srec_cat" || fail "recipe merge differs from srec_cat's"
 # Flash filled to 0xFF with the STM32 CRC in its last word: srec_cat's -fill and -stm32-l-e.
 srec_cat app.hex -intel -fill 0xFF 0x08004000 0x0801FFFC -stm32-l-e 0x0801FFFC \
@@ -95,14 +96,14 @@ objcopy -I ihex -O binary --gap-fill 0xFF app.hex peer-app.bin &&
   fail "recipe binary differs from objcopy's"
 # Relocation, start address included: srec_cat's -offset.
 srec_cat app.hex -intel -offset 0x10000 -o peer-app-moved.s19 &&
-  srec_cmp app-moved.s19 peer-app-moved.s19 >/dev/null &&
+  srec_cmp app-moved.s19 peer-app-moved.s19 >/dev/null 2>&1 &&
   [ "$(start_of app-moved.s19)" = "$(start_of peer-app-moved.s19)" ] &&
   pass "recipe relocate = srec_cat -offset" || fail "recipe relocate differs from srec_cat's"
-# objcopy's S-records, byte for byte.
-objcopy -I ihex -O srec app.hex peer-app.srec &&
-  cmp -s app.srec peer-app.srec && pass "recipe objcopy -O srec reproduced byte for byte" ||
+# objcopy's S-records, byte for byte (its S0 names its output: the same name, in another folder).
+mkdir -p peer && objcopy -I ihex -O srec app.hex peer/app.srec &&
+  (cd peer && objcopy -I ihex -O srec ../app.hex app.srec) && cmp -s app.srec peer/app.srec && pass "recipe objcopy -O srec reproduced byte for byte" ||
   fail "recipe S-records differ from objcopy's"
-# The crc command prints zlib's CRC-32 of the binary.
+# The crc command, gaps taken as 0xFF, prints zlib's CRC-32 of the binary.
 expected=$(python3 -c 'import sys, zlib; print("0x%08X" % zlib.crc32(open(sys.argv[1], "rb").read()))' app.bin)
 [ "$(cat last.out)" = "$expected" ] && pass "recipe crc = zlib ($expected)" ||
   fail "recipe crc printed '$(cat last.out)', zlib gives $expected"
@@ -156,11 +157,11 @@ agree "overlap first" "a.hex b.hex --overlap first" "a.hex -intel b.hex -intel -
 agree "overlap last" "a.hex b.hex --overlap last" "a.hex -intel -exclude 0x1020 0x1060 b.hex -intel"
 refused "overlap error" "a.hex b.hex"
 srec_cat a.hex -intel b.hex -intel -o /dev/null 2>/dev/null && fail "srec_cat merged a conflict"
-agree "fill the gaps" "a.hex far.hex --fill 0xAA" "a.hex -intel far.hex -intel -fill 0xAA 0x1000 0x2010"
+agree "fill the gaps" "a.hex far.hex --fill 0xAA" "\\( a.hex -intel far.hex -intel \\) -fill 0xAA 0x1000 0x2010"
 agree "fill a range" "a.hex --fill 0x00:0x0F00-0x10FF" "a.hex -intel -fill 0x00 0x0F00 0x1100"
 agree "pad to" "a.hex --fill 0xFF --pad-to 0x1100" "a.hex -intel -fill 0xFF 0x1000 0x1100"
 agree "crops" "a.hex --crop 0x1010-0x101F --crop 0x1030-0x1037" "a.hex -intel -crop 0x1010 0x1020 0x1030 0x1038"
-agree "exclude" "a.hex far.hex --exclude 0x1010-0x201F" "a.hex -intel far.hex -intel -exclude 0x1010 0x2020"
+agree "exclude" "a.hex far.hex --exclude 0x1010-0x201F" "\\( a.hex -intel far.hex -intel \\) -exclude 0x1010 0x2020"
 agree "offset across 64 KiB" "edge.hex --offset 0x8" "edge.hex -intel -offset 0x8"
 agree "offset down to 0" "a.hex --offset -0x1000" "a.hex -intel -offset -0x1000"
 agree "offset up to 0xFFFFFFFF" "a.hex --offset 0xFFFFEFC0" "a.hex -intel -offset 0xFFFFEFC0"
@@ -190,29 +191,42 @@ got=$(ombrelune-cli crc CRC-32 fw.bin@0x100 0x110-0x173)
 
 # A binary from a given address, beside srec_cat's binary from the same address.
 ombrelune-cli convert a.hex far.hex --to bin --binary-from 0x0F00 -o ours.bin &&
-  srec_cat a.hex -intel far.hex -intel -fill 0xFF 0x0F00 0x2010 -offset -0x0F00 -o peer.bin -binary &&
+  srec_cat \( a.hex -intel far.hex -intel \) -fill 0xFF 0x0F00 0x2010 -offset -0x0F00 \
+    -o peer.bin -binary &&
   cmp -s ours.bin peer.bin && pass "--binary-from = srec_cat -binary" || fail "--binary-from differs"
 # A binary round trip through either text format.
 for to in hex srec; do
   ombrelune-cli convert fw.bin@0x08000000 --to "$to" -o "round.$to" &&
-    ombrelune-cli convert "round.$to" --to bin -o round.bin && cmp -s fw.bin round.bin &&
+    ombrelune-cli convert "round.$to" --to bin -o "round-$to.bin" && cmp -s fw.bin "round-$to.bin" &&
     pass "binary round trip through $to" || fail "binary round trip through $to"
 done
 
 # S-records and Intel HEX byte for byte as objcopy writes them: its record type follows the highest
-# address, its records hold 16 bytes, its S0 names the output file.
+# address, its records hold 16 bytes, its S0 names the output file. Between 64 KiB and 1 MiB
+# objcopy addresses HEX records with extended segment records (02) where we write extended linear
+# ones (04): there the images must be the same.
 srec_cat -generate 0x0100 0x0180 -repeat-string "s1" -o s16.hex -intel
 srec_cat -generate 0x012300 0x012380 -repeat-string "s2" -o s24.hex -intel
-for image in s16 s24 edge a top; do
+cp ../recipes/app.hex s32.hex
+for image in s16 s24 edge a top s32; do
   objcopy -I ihex -O srec "$image.hex" "$image.srec" &&
     ombrelune-cli convert "$image.hex" --srec-type auto --record-size 16 --header "$image.srec" \
       -o "ours-$image.srec" &&
     cmp -s "ours-$image.srec" "$image.srec" && pass "objcopy -O srec for $image, byte for byte" ||
     fail "objcopy -O srec for $image differs"
   objcopy -I ihex -O ihex "$image.hex" "peer-$image.hex" &&
-    ombrelune-cli convert "$image.hex" --to hex --record-size 16 -o "ours-$image.hex" &&
+    ombrelune-cli convert "$image.hex" --to hex --record-size 16 -o "ours-$image.hex" || {
+    fail "objcopy -O ihex for $image: a conversion failed"
+    continue
+  }
+  case $image in
+  s24 | edge)
+    srec_cmp "ours-$image.hex" -intel "peer-$image.hex" -intel >/dev/null &&
+      pass "objcopy -O ihex for $image, the same image" || fail "objcopy -O ihex for $image differs" ;;
+  *)
     cmp -s "ours-$image.hex" "peer-$image.hex" && pass "objcopy -O ihex for $image, byte for byte" ||
-    fail "objcopy -O ihex for $image differs"
+      fail "objcopy -O ihex for $image differs" ;;
+  esac
 done
 ombrelune-cli convert s16.hex --srec-type 1 -o s1.srec && grep -q '^S1' s1.srec &&
   pass "--srec-type 1 writes S1" || fail "--srec-type 1"
@@ -220,7 +234,7 @@ refused "an address too wide for S1" "a.hex edge.hex --srec-type 1 --to srec"
 
 # The header and count records as srec_info and srec_cat read them, with no warning.
 ombrelune-cli convert a.hex edge.hex --header "hello" --count -o counted.srec &&
-  srec_info counted.srec | grep -q 'Header: "hello"' &&
+  [[ $(srec_info counted.srec) == *'Header: "hello"'* ]] &&
   [ -z "$(srec_cat counted.srec -o /dev/null 2>&1)" ] &&
   pass "header and count" || fail "header and count: $(srec_info counted.srec 2>&1 | head -3)"
 
