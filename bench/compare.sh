@@ -74,7 +74,7 @@ set_command() {
     srec_cat/hex2srec) command=(srec_cat "$input" -intel -o "$output" -motorola -address-length=4) ;;
     srec_cat/srec2hex) command=(srec_cat "$input" -motorola -o "$output" -intel) ;;
     srec_cat/merge)
-        command=(srec_cat "$input" -intel "$merge_tail" -intel -fill 0xFF "$BASE" "$merge_crc"
+        command=(srec_cat "(" "$input" -intel "$merge_tail" -intel ")" -fill 0xFF "$BASE" "$merge_crc"
             -crc32-l-e "$merge_crc" -o "$output" -intel) ;;
     floor-read/*) command=(dd "if=$input" of=/dev/null bs=1M) ;;
     floor-write/*)
