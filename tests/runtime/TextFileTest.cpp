@@ -308,7 +308,7 @@ TEST(TextFileBytesTest, ReadsAndWritesEveryByteAsItIs)
         bytes += static_cast<char>(k * 7 % 256);
     for (std::size_t bufferSize : {16, 100, 0}) {
         SCOPED_TRACE(bufferSize);
-        TTextFile::SetBufferSizeForTests(bufferSize);
+        TStreamBuffers::SetBufferSizeForTests(bufferSize);
         WriteBytes(dir.File("out.bin"), "old");
         TTextFile output(dir.File("out.bin"));
         output.Rewrite();
@@ -321,7 +321,7 @@ TEST(TextFileBytesTest, ReadsAndWritesEveryByteAsItIs)
         std::string read(bytes.size() + 10, '\0');
         const std::size_t first = input.ReadBytes(read.data(), 3);
         const std::size_t rest = input.ReadBytes(read.data() + 3, read.size() - 3);
-        TTextFile::SetBufferSizeForTests(0);
+        TStreamBuffers::SetBufferSizeForTests(0);
         EXPECT_EQ(first, 3u);
         EXPECT_EQ(read.substr(0, first + rest), bytes);
         EXPECT_EQ(input.ReadBytes(read.data(), 1), 0u);
