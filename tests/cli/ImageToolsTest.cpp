@@ -13,6 +13,12 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool Sanitized = true; // the sanitizers reserve far more address space than any limit
+#else
+constexpr bool Sanitized = false;
+#endif
+
 // A folder with small binaries: a.bin = 01 02 03 04, b.bin = 03 09, c.bin = 03 04, and the
 // program run in it.
 class TImageToolsTest : public ::testing::Test {
@@ -370,6 +376,8 @@ TEST_F(TImageToolsTest, DataFailuresExitOneAndKeepTheOldOutput)
 // bytes, and the program's memory stays small.
 TEST_F(TImageToolsTest, ABinaryOverTheWholeAddressSpaceStreams)
 {
+    if (Sanitized)
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
     const std::string fifo = Dir.File("fifo.bin");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::uint64_t counted = 0;
@@ -387,6 +395,10 @@ TEST_F(TImageToolsTest, ABinaryOverTheWholeAddressSpaceStreams)
                             {"-f", "convert", "a.bin@0", "c.bin@0xFFFFFFFE", "--fill", "0", "--crc",
                              "CRC-32@4:0-3", "-o", "fifo.bin"},
                             start);
+    // A run that ended before it opened the FIFO leaves the reader waiting for a writer.
+    const int unblock = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (unblock >= 0)
+        close(unblock);
     reader.join();
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(counted, std::uint64_t{1} << 32);
