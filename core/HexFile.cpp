@@ -10,21 +10,14 @@
 
 namespace {
 
-constexpr std::int32_t DataRecord = 0;
-constexpr std::int32_t EndOfFileRecord = 1;
-constexpr std::int32_t ExtendedSegmentAddressRecord = 2;
-constexpr std::int32_t StartSegmentAddressRecord = 3;
-constexpr std::int32_t ExtendedLinearAddressRecord = 4;
-constexpr std::int32_t StartLinearAddressRecord = 5;
-
 bool IsAddressRecord(std::int32_t recType)
 {
-    return recType == ExtendedSegmentAddressRecord || recType == ExtendedLinearAddressRecord;
+    return recType == HexExtendedSegmentAddressRecord || recType == HexExtendedLinearAddressRecord;
 }
 
 bool IsStartAddressRecord(std::int32_t recType)
 {
-    return recType == StartSegmentAddressRecord || recType == StartLinearAddressRecord;
+    return recType == HexStartSegmentAddressRecord || recType == HexStartLinearAddressRecord;
 }
 
 // The address extension an address record of at least two data bytes sets: a segment base times
@@ -32,7 +25,7 @@ bool IsStartAddressRecord(std::int32_t recType)
 std::uint32_t AddressExtension(std::int32_t recType, const std::uint8_t* data)
 {
     const std::uint32_t value = data[0] * 256u + data[1];
-    return recType == ExtendedSegmentAddressRecord ? value << 4 : value << 16;
+    return recType == HexExtendedSegmentAddressRecord ? value << 4 : value << 16;
 }
 
 bool IsStartRecord(const THexRec& record)
@@ -47,7 +40,7 @@ bool IsUsedRecord(const THexRec& record)
 {
     if (IsAddressRecord(record.RecType))
         return record.Count >= 2;
-    return record.RecType == DataRecord || record.RecType == EndOfFileRecord ||
+    return record.RecType == HexDataRecord || record.RecType == HexEndOfFileRecord ||
            IsStartAddressRecord(record.RecType);
 }
 
@@ -68,7 +61,7 @@ std::uint32_t BigEndian32(const std::uint8_t* bytes)
 // offset, which give segment * 16 + offset, as the processor and objcopy take them.
 std::uint32_t LinearStartAddress(const THexRec& record)
 {
-    if (record.RecType == StartSegmentAddressRecord)
+    if (record.RecType == HexStartSegmentAddressRecord)
         return (record.Data[0] * 256u + record.Data[1]) * 16 + record.Data[2] * 256u +
                record.Data[3];
     return BigEndian32(record.Data);
@@ -130,11 +123,11 @@ bool THexRec::Parse(std::string_view line)
 std::int32_t THexRec::GetLengthField() const
 {
     switch (RecType) {
-    case DataRecord:
+    case HexDataRecord:
         return Count;
-    case ExtendedLinearAddressRecord:
+    case HexExtendedLinearAddressRecord:
         return 2;
-    case StartLinearAddressRecord:
+    case HexStartLinearAddressRecord:
         return 4;
     default:
         return 0;
@@ -192,9 +185,9 @@ void THexFile::Load()
             Core.SkippedLines.AddNote(
                 Core.File.LineNumber(),
                 SkipReason::AfterChecksum(line.size() - static_cast<std::size_t>(record.Position)));
-        if (record.RecType == DataRecord) {
+        if (record.RecType == HexDataRecord) {
             assembler.Feed(record.Address, record.Count, record.Data);
-        } else if (record.RecType == EndOfFileRecord) {
+        } else if (record.RecType == HexEndOfFileRecord) {
             ended = true;
         } else if (IsAddressRecord(record.RecType)) {
             assembler.ChangeExtension(AddressExtension(record.RecType, record.Data));
@@ -243,7 +236,7 @@ bool THexFile::WritePage(const TMemPage& page)
                        [&](std::uint32_t address, const std::uint8_t* data, std::int32_t count) {
                            const auto upper = static_cast<std::int32_t>(address >> 16);
                            if (upper != LastUpper) {
-                               record.RecType = ExtendedLinearAddressRecord;
+                               record.RecType = HexExtendedLinearAddressRecord;
                                record.Address = 0;
                                record.Count = 2;
                                record.Data[0] = static_cast<std::uint8_t>(upper >> 8);
@@ -251,7 +244,7 @@ bool THexFile::WritePage(const TMemPage& page)
                                WriteRecord(record);
                                LastUpper = upper;
                            }
-                           record.RecType = DataRecord;
+                           record.RecType = HexDataRecord;
                            record.Address = address & 0xFFFF;
                            record.Count = count;
                            CopyChunk(record.Data, data, count);
@@ -265,13 +258,13 @@ void THexFile::Close()
     if (Core.IsWriting()) {
         THexRec record;
         if (Core.WriteStartAddress && Core.StartAddress.value_or(0) != 0) {
-            record.RecType = StartLinearAddressRecord;
+            record.RecType = HexStartLinearAddressRecord;
             record.Count = 4;
             for (int k = 0; k < 4; ++k)
                 record.Data[k] = static_cast<std::uint8_t>(*Core.StartAddress >> (24 - 8 * k));
             WriteRecord(record);
         }
-        record.RecType = EndOfFileRecord;
+        record.RecType = HexEndOfFileRecord;
         record.Count = 0;
         WriteRecord(record);
     }
@@ -316,7 +309,7 @@ std::string HexLineSkipReason(std::string_view line)
     if (computed != given)
         return SkipReason::Checksum(computed, given);
     const std::int32_t recType = bytes[3];
-    if (recType == DataRecord || recType == EndOfFileRecord || IsStartAddressRecord(recType))
+    if (recType == HexDataRecord || recType == HexEndOfFileRecord || IsStartAddressRecord(recType))
         return {};
     if (IsAddressRecord(recType))
         return count >= 2 ? std::string()

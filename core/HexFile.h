@@ -10,6 +10,14 @@
 #include <string>
 #include <string_view>
 
+// The Intel HEX record types read or written here.
+inline constexpr std::int32_t HexDataRecord = 0;
+inline constexpr std::int32_t HexEndOfFileRecord = 1;
+inline constexpr std::int32_t HexExtendedSegmentAddressRecord = 2;
+inline constexpr std::int32_t HexStartSegmentAddressRecord = 3;
+inline constexpr std::int32_t HexExtendedLinearAddressRecord = 4;
+inline constexpr std::int32_t HexStartLinearAddressRecord = 5;
+
 // One Intel HEX record: ":" count, 16-bit load offset, type, data, checksum.
 class THexRec : public TSingleRecord {
 public:

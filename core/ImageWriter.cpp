@@ -1,5 +1,6 @@
 #include "core/ImageWriter.h"
 
+#include "core/HexFile.h"
 #include "runtime/Convert.h"
 #include "runtime/HexCodec.h"
 
@@ -9,10 +10,6 @@
 
 namespace {
 
-constexpr std::int32_t HexDataRecord = 0;
-constexpr std::int32_t HexEndOfFileRecord = 1;
-constexpr std::int32_t HexExtendedLinearAddressRecord = 4;
-constexpr std::int32_t HexStartLinearAddressRecord = 5;
 constexpr std::uint64_t HexSegmentSize = 0x10000;
 // Room for the longest line of either format: a type, count, address of 4 bytes, 255 data bytes
 // and checksum.
@@ -253,16 +250,12 @@ void WriteBinary(const TImage& image, TTextFile& file, const TImageWriteOptions&
     }
 }
 
-const char* TypeName(TSRecordType type)
+// "the 16-bit addresses of S1 records", "... 24-bit ... S2 ...", "... 32-bit ... S3 ...".
+std::string TypeName(TSRecordType type)
 {
-    switch (type) {
-    case TSRecordType::S1:
-        return "the 16-bit addresses of S1 records";
-    case TSRecordType::S2:
-        return "the 24-bit addresses of S2 records";
-    default:
-        return "the 32-bit addresses of S3 records";
-    }
+    const int digit = type == TSRecordType::Auto ? 3 : static_cast<int>(type);
+    return "the " + std::to_string(8 + 8 * digit) + "-bit addresses of S" + std::to_string(digit) +
+           " records";
 }
 
 } // namespace
