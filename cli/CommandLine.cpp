@@ -360,13 +360,9 @@ int Convert(const TRequest& request, std::ostream& err)
         result = RunConversion(request.Direction, inputPath, outputPath, options);
     } catch (const EConvertError& error) {
         return Fail(err, PlaceOf(error) + error.Message);
-    } catch (const EFileExists&) {
-        return Fail(err, OutputExists(outputPath));
-    } catch (const std::bad_alloc&) {
-        return Fail(err, "Not enough memory to convert \"" + Shown(inputPath) + "\"");
-    } catch (const std::exception& error) {
-        // An EInOutError already names the operation and the path.
-        return Fail(err, error.what());
+    } catch (const std::exception&) {
+        return FailOnWriting(err, outputPath,
+                             "Not enough memory to convert \"" + Shown(inputPath) + "\"");
     }
     const std::string inputName = options.InputIsStandard ? "standard input" : inputPath;
     switch (result.Outcome) {
@@ -453,6 +449,21 @@ int Fail(std::ostream& err, const std::string& message, int exitCode)
 {
     err << ProgramName << ": " << message << '\n';
     return exitCode;
+}
+
+int FailOnWriting(std::ostream& err, const std::string& outputPath,
+                  const std::string& outOfMemoryMessage)
+{
+    try {
+        throw;
+    } catch (const EFileExists&) {
+        return Fail(err, OutputExists(outputPath));
+    } catch (const std::bad_alloc&) {
+        return Fail(err, outOfMemoryMessage);
+    } catch (const std::exception& error) {
+        // An EInOutError already names the operation and the path.
+        return Fail(err, error.what());
+    }
 }
 
 int FinishOutput(std::ostream& out, std::ostream& err, int status, int failStatus)

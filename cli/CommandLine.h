@@ -39,6 +39,11 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
 std::string OutputExists(const std::string& outputPath);
 // Writes "ombrelune-cli: <message>" as one line to err; answers exitCode.
 int Fail(std::ostream& err, const std::string& message, int exitCode = ExitFailed);
+// Reports the exception being handled by a command that writes outputPath, as Fail does, and
+// answers ExitFailed: an output whose name was taken says so, memory that ran out says
+// outOfMemoryMessage, any other exception its own message. Only for a catch block's body.
+int FailOnWriting(std::ostream& err, const std::string& outputPath,
+                  const std::string& outOfMemoryMessage);
 // Ends a run whose result is what it wrote on out: answers status once out is flushed. When out
 // cannot be written (a full disk, a pipe nobody reads), the result never reached anyone: says so
 // on err and answers failStatus.

@@ -10,7 +10,6 @@
 #include "runtime/Exception.h"
 #include "runtime/FileSystem.h"
 
-#include <charconv>
 #include <deque>
 #include <new>
 #include <optional>
@@ -69,24 +68,9 @@ std::string Hex8(std::uint64_t value)
     return text.append(IntToHex(static_cast<std::uint32_t>(value), 8));
 }
 
-// A number as the options take it: decimal, or hexadecimal after 0x; no sign, no blank.
-std::optional<std::uint64_t> ParseNumber(std::string_view text)
-{
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        text.remove_prefix(2);
-        base = 16;
-    }
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 std::optional<std::uint32_t> ParseAddress(std::string_view text)
 {
-    const std::optional<std::uint64_t> value = ParseNumber(text);
+    const std::optional<std::uint64_t> value = ParseUnsigned(text);
     if (!value || *value > 0xFFFFFFFF)
         return std::nullopt;
     return static_cast<std::uint32_t>(*value);
@@ -216,7 +200,8 @@ std::int64_t OffsetOf(const std::string& text)
 TFill FillOf(const std::string& text)
 {
     const std::size_t colon = text.find(':');
-    const std::optional<std::uint64_t> byte = ParseNumber(std::string_view(text).substr(0, colon));
+    const std::optional<std::uint64_t> byte =
+        ParseUnsigned(std::string_view(text).substr(0, colon));
     std::optional<TAddressRange> range;
     if (colon != std::string::npos)
         range = ParseRange(std::string_view(text).substr(colon + 1));
@@ -300,7 +285,7 @@ void Apply(TImageRequest& request, const std::string& name, const std::string& v
     else if (name == "--fill")
         request.Fills.push_back(FillOf(value));
     else if (name == "--pad-to") {
-        const std::optional<std::uint64_t> end = ParseNumber(value);
+        const std::optional<std::uint64_t> end = ParseUnsigned(value);
         if (!end || *end > AddressSpaceEnd)
             Refuse("--pad-to takes an address from 0 to 0x100000000 (decimal or 0x hex), not '" +
                    value + "'");
@@ -483,7 +468,7 @@ std::int32_t RecordSizeOf(const TImageRequest& request, const TImageWriteOptions
     const bool hex = options.Format == TImageFormat::IntelHex;
     const std::int32_t largest = hex ? 255 : MaxSRecordSize(options.SRecordType);
     const std::string& text = *request.RecordSize;
-    const std::optional<std::uint64_t> size = ParseNumber(text);
+    const std::optional<std::uint64_t> size = ParseUnsigned(text);
     if (!size || *size < 1 || *size > static_cast<std::uint64_t>(largest)) {
         const char* const records[] = {"S-records of --srec-type auto", "S1 records", "S2 records",
                                        "S3 records"};
@@ -712,12 +697,9 @@ int RunConvert(const TImageRequest& request, std::ostream& err)
         WriteImage(image, output, options);
     } catch (const EOverlapConflict& conflict) {
         return Fail(err, ConflictMessage(conflict, request, request.Overlap));
-    } catch (const EFileExists&) {
-        return Fail(err, OutputExists(outputPath));
-    } catch (const std::bad_alloc&) {
-        return Fail(err, "Not enough memory to convert to \"" + Shown(outputPath) + "\"");
-    } catch (const std::exception& error) {
-        return Fail(err, error.what());
+    } catch (const std::exception&) {
+        return FailOnWriting(err, outputPath,
+                             "Not enough memory to convert to \"" + Shown(outputPath) + "\"");
     }
     return ExitDone;
 }

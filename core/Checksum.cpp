@@ -5,7 +5,6 @@
 #include <boost/crc.hpp>
 
 #include <array>
-#include <charconv>
 #include <optional>
 #include <vector>
 
@@ -178,21 +177,6 @@ const TModelEntry* ModelNamed(const std::string& upperName)
     return nullptr;
 }
 
-// A number of the parameters: decimal, or hexadecimal after 0x.
-std::optional<std::uint64_t> ParameterNumber(std::string_view text)
-{
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        text.remove_prefix(2);
-        base = 16;
-    }
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 // The parameters of a model in the catalogue's form, separated by commas or blanks.
 struct TParameters {
     std::optional<std::uint64_t> Width, Poly, Init, XorOut, Check;
@@ -250,7 +234,7 @@ TParameters ParseParameters(std::string_view spec)
         else if (key != "name" && key != "residue")
             RaiseBadParameters(spec, "unknown key '" + key + "'");
         if (number) {
-            *number = ParameterNumber(value);
+            *number = ParseUnsigned(value);
             if (!*number || **number > 0xFFFFFFFF)
                 RaiseBadParameters(spec, key + " takes a 32-bit number, not '" +
                                              std::string(value) + "'");

@@ -3,9 +3,25 @@
 #include "runtime/Exception.h"
 #include "runtime/HexCodec.h"
 
+#include <charconv>
+
 void RaiseInvalidInteger(std::string_view text)
 {
     throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+}
+
+std::optional<std::uint64_t> ParseUnsigned(std::string_view text)
+{
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
 }
 
 std::string IntToHex(std::uint32_t value, int minDigits)

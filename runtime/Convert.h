@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,11 @@
 // (runtime/HexCodec) reads them. An S-record whose count leaves no room for its checksum still
 // fails with the message that conversion gave.
 [[noreturn]] void RaiseInvalidInteger(std::string_view text);
+
+// An unsigned number as options and parameters write it: decimal, or hexadecimal after "0x" or
+// "0X" (digits of either case). Empty when text is anything else: empty, signed, with a blank, or
+// too large for 64 bits.
+std::optional<std::uint64_t> ParseUnsigned(std::string_view text);
 
 // Upper-case hexadecimal text of value, zero-padded on the left to at least minDigits digits.
 std::string IntToHex(std::uint32_t value, int minDigits);
