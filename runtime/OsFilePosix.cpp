@@ -49,37 +49,36 @@ bool Injected([[maybe_unused]] TOsCall call)
 #endif
 }
 
+// Makes a system call again as long as a signal interrupts it before it did anything, and answers
+// what the last call answered.
+template <typename TCall> auto RetryOnInterrupt(TCall call)
+{
+    decltype(call()) result;
+    do
+        result = call();
+    while (result < 0 && errno == EINTR);
+    return result;
+}
+
 int SysOpen(const char* path, int flags)
 {
     if (Injected(TOsCall::Open))
         return -1;
-    int fd;
-    do
-        fd = ::open(path, flags | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    return fd;
+    return RetryOnInterrupt([&] { return ::open(path, flags | O_CLOEXEC); });
 }
 
 ssize_t SysRead(int fd, char* buffer, std::size_t size)
 {
     if (Injected(TOsCall::Read))
         return -1;
-    ssize_t got;
-    do
-        got = ::read(fd, buffer, size);
-    while (got < 0 && errno == EINTR);
-    return got;
+    return RetryOnInterrupt([&] { return ::read(fd, buffer, size); });
 }
 
 ssize_t SysWrite(int fd, const char* data, std::size_t size)
 {
     if (Injected(TOsCall::Write))
         return -1;
-    ssize_t done;
-    do
-        done = ::write(fd, data, size);
-    while (done < 0 && errno == EINTR);
-    return done;
+    return RetryOnInterrupt([&] { return ::write(fd, data, size); });
 }
 
 int SysSync(int fd)
@@ -270,10 +269,9 @@ int CreateNamedTemp(int folder, const std::string& target, mode_t mode, std::str
         return -1;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string tried = TemporaryNameFor(target);
-        int fd;
-        do
-            fd = ::openat(folder, tried.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        while (fd < 0 && errno == EINTR);
+        const int fd = RetryOnInterrupt([&] {
+            return ::openat(folder, tried.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        });
         if (fd >= 0) {
             RememberLitter(folder, tried);
             name = std::move(tried);
@@ -297,10 +295,8 @@ int CreateUnnamedTemp(int folder, mode_t mode)
     }
     if (Injected(TOsCall::Open))
         return -1;
-    int fd;
-    do
-        fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    while (fd < 0 && errno == EINTR);
+    const int fd = RetryOnInterrupt(
+        [&] { return ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode); });
     if (fd >= 0 && ::access(ProcessFdPath(fd).c_str(), F_OK) != 0) {
         ::close(fd);
         errno = EOPNOTSUPP;
@@ -462,10 +458,8 @@ bool BeginThroughDanglingLink(const std::string& path, bool mayReplace, TReplace
         reason = "Not writing through a dangling symbolic link";
         return false;
     }
-    int fd;
-    do
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR);
+    const int fd = RetryOnInterrupt(
+        [&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666); });
     struct stat info {};
     if (fd < 0)
         return Fail(reason);
