@@ -222,7 +222,7 @@ for size in $SIZES; do
         output="$work/peer-merge.hex"
         set_command srec_cat merge "$input" "$output"
         measure srec_cat
-        peer=$med peer_peak=$peak
+        peer=$med peer_cpu=$cpu peer_peak=$peak
         output="$work/out.hex"
         set_command ombrelune-cli merge "$input" "$output"
         measure ombrelune-cli
@@ -230,7 +230,7 @@ for size in $SIZES; do
         ours=$med
         ours_time[$size/merge]=$med ours_peak[$size/merge]=$peak
         print_row ombrelune-cli "$input_bytes" 1.0x
-        med=$peer peak=$peer_peak
+        med=$peer cpu=$peer_cpu peak=$peer_peak
         srec_cat_time[$size/merge]=$peer
         print_row srec_cat "$input_bytes" "$(awk -v m="$peer" -v o="$ours" 'BEGIN { printf "%.1fx", m / o }')"
         rm -f "$output" "$work/peer-merge.hex" "$merge_tail" "$work/tail.bin"
