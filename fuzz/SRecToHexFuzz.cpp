@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(back.Open(), "the output opens");
     Check(CheckedImage(back.Pages, LineCount(written)) == image,
           "the output reads back as the input's image");
-    const std::optional<std::uint32_t> start =
-        model.StartAddress.value_or(0) != 0 ? model.StartAddress : std::nullopt;
-    Check(back.StartAddress == start, "the start address is carried, unless it is 0");
+    const std::uint32_t start = model.StartAddress.value_or(0);
+    Check(back.StartAddress.has_value() == (start != 0) && back.StartAddress.value_or(0) == start,
+          "the start address is carried, unless it is 0");
     return 0;
 }
