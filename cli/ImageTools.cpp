@@ -109,7 +109,7 @@ TAddressRange RangeOption(std::string_view option, const std::string& text)
 }
 
 // What the command line asks convert or crc to do with one input.
-struct TInputSpec {
+struct TInputOperand {
     std::string Path;
     std::optional<std::uint32_t> BinaryAt; // a binary loaded there
     bool Standard() const { return Path == StandardStream; }
@@ -117,7 +117,7 @@ struct TInputSpec {
 };
 
 // "-" and "FILE" are read as text, "-@ADDR" and "FILE@ADDR" as binaries at ADDR.
-TInputSpec InputOf(const std::string& operand)
+TInputOperand InputOf(const std::string& operand)
 {
     const std::size_t at = operand.rfind('@');
     if (at != std::string::npos && at > 0) {
@@ -133,7 +133,7 @@ struct TFill {
 };
 
 // A value computed and written into the image: --crc or --checksum.
-struct TValueSpec {
+struct TPlacedValue {
     std::string Option;
     std::string Given;
     bool Crc;
@@ -145,7 +145,7 @@ struct TValueSpec {
 struct TImageRequest {
     std::string Command;
     std::vector<std::string> Operands;
-    std::vector<TInputSpec> Inputs;
+    std::vector<TInputOperand> Inputs;
     std::optional<std::string> Output;
     std::optional<std::string> To;
     TOverlapPolicy Overlap = TOverlapPolicy::Error;
@@ -157,7 +157,7 @@ struct TImageRequest {
     std::vector<TAddressRange> Excludes;
     std::vector<TFill> Fills;
     std::optional<std::uint64_t> PadTo;
-    std::vector<TValueSpec> Values;
+    std::vector<TPlacedValue> Values;
     bool BigEndian = false;
     std::optional<std::string> SRecordType;
     std::optional<std::string> Header;
@@ -217,7 +217,7 @@ std::unique_ptr<TChecksum> MakeValue(bool crc, const std::string& model)
 }
 
 // MODEL@ADDR or MODEL@ADDR:FIRST-LAST.
-TValueSpec ValueOf(const std::string& option, const std::string& text)
+TPlacedValue ValueOf(const std::string& option, const std::string& text)
 {
     const bool crc = option == "--crc";
     const std::string form =
@@ -225,32 +225,32 @@ TValueSpec ValueOf(const std::string& option, const std::string& text)
     const std::size_t at = text.find('@');
     if (at == std::string::npos)
         Refuse(option + " takes " + form + ", not '" + text + "'");
-    TValueSpec spec{option, text, crc, text.substr(0, at), 0, std::nullopt};
+    TPlacedValue placed{option, text, crc, text.substr(0, at), 0, std::nullopt};
     const std::string_view place = std::string_view(text).substr(at + 1);
     const std::size_t colon = place.find(':');
     const std::optional<std::uint32_t> address = ParseAddress(place.substr(0, colon));
     if (colon != std::string_view::npos)
-        spec.Range = ParseRange(place.substr(colon + 1));
-    if (!address || (colon != std::string_view::npos && !spec.Range))
+        placed.Range = ParseRange(place.substr(colon + 1));
+    if (!address || (colon != std::string_view::npos && !placed.Range))
         Refuse(option + " takes " + form + ", not '" + text + "'");
-    spec.Address = *address;
+    placed.Address = *address;
     std::unique_ptr<TChecksum> value;
     try {
-        value = MakeValue(crc, spec.Model);
-    } catch (const EChecksumSpec& error) {
+        value = MakeValue(crc, placed.Model);
+    } catch (const EChecksumModel& error) {
         Refuse(option + ": " + error.Message);
     }
-    const std::uint64_t valueEnd = spec.Address + std::uint64_t(value->Width / 8);
+    const std::uint64_t valueEnd = placed.Address + std::uint64_t(value->Width / 8);
     if (valueEnd > AddressSpaceEnd)
         Refuse(option + " " + text + ": the value's " + std::to_string(value->Width / 8) +
-               " bytes at " + Hex8(spec.Address) + " run past 0xFFFFFFFF");
-    if (spec.Range && spec.Range->First < valueEnd && spec.Range->Last >= spec.Address)
+               " bytes at " + Hex8(placed.Address) + " run past 0xFFFFFFFF");
+    if (placed.Range && placed.Range->First < valueEnd && placed.Range->Last >= placed.Address)
         Refuse(option + " " + text + ": the range covers the value's own bytes at " +
-               Hex8(spec.Address) + "-" + Hex8(valueEnd - 1));
-    if (spec.Range && spec.Range->Size() % value->WordSize != 0)
+               Hex8(placed.Address) + "-" + Hex8(valueEnd - 1));
+    if (placed.Range && placed.Range->Size() % value->WordSize != 0)
         Refuse(option + " " + text + ": the range must hold whole " +
                std::to_string(value->WordSize * 8) + "-bit words");
-    return spec;
+    return placed;
 }
 
 // The value of an option, from "--name=VALUE" or the next argument.
@@ -516,7 +516,7 @@ void CheckConvert(const TImageRequest& request)
     if (request.Output->empty())
         Refuse("a file name must not be empty");
     std::size_t standard = 0;
-    for (const TInputSpec& input : request.Inputs)
+    for (const TInputOperand& input : request.Inputs)
         standard += input.Standard() ? 1 : 0;
     if (standard > 1)
         Refuse("only one INPUT can be standard input");
@@ -533,25 +533,25 @@ struct TLoadedInputs {
 
 // Loads one input as an image tagged with its index. When it cannot, says why on err, sets
 // status and answers false.
-bool LoadImage(const TInputSpec& spec, std::uint32_t index, bool strict, TLoadedInputs& loaded,
+bool LoadImage(const TInputOperand& input, std::uint32_t index, bool strict, TLoadedInputs& loaded,
                TImage& image, std::ostream& err, int& status)
 {
-    if (!spec.Standard() && FolderExists(spec.Path)) {
-        status = Fail(err, Shown(spec.Path) + ": is a folder, not an input file");
+    if (!input.Standard() && FolderExists(input.Path)) {
+        status = Fail(err, Shown(input.Path) + ": is a folder, not an input file");
         return false;
     }
-    if (!spec.Standard() && !FileExists(spec.Path)) {
-        status = Fail(err, Shown(spec.Path) + ": no such input file");
+    if (!input.Standard() && !FileExists(input.Path)) {
+        status = Fail(err, Shown(input.Path) + ": no such input file");
         return false;
     }
     TMemoryMap& map = loaded.Maps.emplace_back();
     std::optional<std::uint32_t> start;
-    if (spec.BinaryAt) {
+    if (input.BinaryAt) {
         TMemPageList& pages = loaded.Binaries.emplace_back();
         try {
-            LoadBinaryFile(spec.Path, *spec.BinaryAt, pages, spec.Standard());
+            LoadBinaryFile(input.Path, *input.BinaryAt, pages, input.Standard());
         } catch (const std::bad_alloc&) {
-            status = Fail(err, "Not enough memory to load \"" + Shown(spec.Name()) + "\"");
+            status = Fail(err, "Not enough memory to load \"" + Shown(input.Name()) + "\"");
             return false;
         } catch (const std::exception& error) {
             status = Fail(err, error.what());
@@ -560,13 +560,13 @@ bool LoadImage(const TInputSpec& spec, std::uint32_t index, bool strict, TLoaded
         map.Write(pages);
     } else {
         TImageFile& file = loaded.Texts.emplace_back();
-        if (!LoadInput(TInput(spec.Path), file, strict, err, ExitFailed, status))
+        if (!LoadInput(TInput(input.Path), file, strict, err, ExitFailed, status))
             return false;
         if (file.Format == TFileFormat::None && file.HasText) {
-            status = Fail(err, Shown(spec.Name()) + ": no Intel HEX or S-record line found");
+            status = Fail(err, Shown(input.Name()) + ": no Intel HEX or S-record line found");
             return false;
         }
-        WriteSkippedLineWarnings(err, spec.Name(), file.SkippedLines);
+        WriteSkippedLineWarnings(err, input.Name(), file.SkippedLines);
         map.Write(file.Pages);
         if (!file.StartRecords.empty())
             start = file.StartRecords.back().Address;
@@ -599,20 +599,20 @@ std::string ConflictMessage(const EOverlapConflict& conflict, const TImageReques
 void PlaceValues(const TImageRequest& request, TImage& image)
 {
     const auto source = static_cast<std::uint32_t>(request.Inputs.size());
-    for (const TValueSpec& spec : request.Values) {
-        const std::string given = spec.Option + " " + spec.Given + ": ";
-        const std::unique_ptr<TChecksum> value = MakeValue(spec.Crc, spec.Model);
+    for (const TPlacedValue& placed : request.Values) {
+        const std::string given = placed.Option + " " + placed.Given + ": ";
+        const std::unique_ptr<TChecksum> value = MakeValue(placed.Crc, placed.Model);
         std::uint64_t first = 0;
         std::uint64_t end = 0;
-        if (spec.Range) {
-            first = spec.Range->First;
-            end = std::uint64_t{spec.Range->Last} + 1;
+        if (placed.Range) {
+            first = placed.Range->First;
+            end = std::uint64_t{placed.Range->Last} + 1;
         } else {
-            if (image.Empty() || image.Lowest() >= spec.Address)
-                throw EImageError(given + "no byte below " + Hex8(spec.Address) +
+            if (image.Empty() || image.Lowest() >= placed.Address)
+                throw EImageError(given + "no byte below " + Hex8(placed.Address) +
                                   " to compute it over: give a range");
             first = image.Lowest();
-            end = spec.Address;
+            end = placed.Address;
         }
         const std::string range = Hex8(first) + "-" + Hex8(end - 1);
         if (const std::optional<std::uint64_t> gap = image.FirstGap(first, end))
@@ -630,7 +630,7 @@ void PlaceValues(const TImageRequest& request, TImage& image)
             const std::size_t shift = 8 * (request.BigEndian ? size - 1 - k : k);
             bytes[k] = static_cast<std::uint8_t>(value->Value() >> shift);
         }
-        image.Place(spec.Address, bytes, size, source);
+        image.Place(placed.Address, bytes, size, source);
     }
 }
 
@@ -715,7 +715,7 @@ int RunCrc(const TImageRequest& request, std::ostream& out, std::ostream& err)
     std::unique_ptr<TChecksum> crc;
     try {
         crc = MakeCrc(request.Operands[0]);
-    } catch (const EChecksumSpec& error) {
+    } catch (const EChecksumModel& error) {
         Refuse(error.Message);
     }
     if (request.Operands[1].empty())
@@ -726,7 +726,7 @@ int RunCrc(const TImageRequest& request, std::ostream& out, std::ostream& err)
         if (!range)
             Refuse("the range takes " + RangeForm + ", not '" + request.Operands[2] + "'");
     }
-    const TInputSpec input = InputOf(request.Operands[1]);
+    const TInputOperand input = InputOf(request.Operands[1]);
     TLoadedInputs loaded;
     TImage image;
     int status = ExitDone;

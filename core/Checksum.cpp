@@ -184,26 +184,26 @@ struct TParameters {
     bool RefOut = false;
 };
 
-[[noreturn]] void RaiseBadParameters(std::string_view spec, const std::string& why)
+[[noreturn]] void RaiseBadParameters(std::string_view text, const std::string& why)
 {
-    throw EChecksumSpec("CRC parameters '" + std::string(spec) + "': " + why +
-                        "; the form is width=8|16|32,poly=N,init=N,refin=true|false,"
-                        "refout=true|false,xorout=N[,check=N]");
+    throw EChecksumModel("CRC parameters '" + std::string(text) + "': " + why +
+                         "; the form is width=8|16|32,poly=N,init=N,refin=true|false,"
+                         "refout=true|false,xorout=N[,check=N]");
 }
 
-bool ParseBool(std::string_view spec, std::string_view key, std::string_view value)
+bool ParseBool(std::string_view text, std::string_view key, std::string_view value)
 {
     if (value == "true")
         return true;
     if (value == "false")
         return false;
-    RaiseBadParameters(spec, std::string(key) + " takes true or false");
+    RaiseBadParameters(text, std::string(key) + " takes true or false");
 }
 
-TParameters ParseParameters(std::string_view spec)
+TParameters ParseParameters(std::string_view text)
 {
     TParameters parameters;
-    std::string_view rest = spec;
+    std::string_view rest = text;
     while (!rest.empty()) {
         const std::size_t separator = rest.find_first_of(", ");
         const std::string_view field = rest.substr(0, separator);
@@ -213,7 +213,7 @@ TParameters ParseParameters(std::string_view spec)
             continue;
         const std::size_t equals = field.find('=');
         if (equals == std::string_view::npos)
-            RaiseBadParameters(spec, std::string(field).insert(0, 1, '\'') + "' is not key=value");
+            RaiseBadParameters(text, std::string(field).insert(0, 1, '\'') + "' is not key=value");
         const std::string key = std::string(field.substr(0, equals));
         const std::string_view value = field.substr(equals + 1);
         std::optional<std::uint64_t>* number = nullptr;
@@ -228,15 +228,15 @@ TParameters ParseParameters(std::string_view spec)
         else if (key == "check")
             number = &parameters.Check;
         else if (key == "refin")
-            parameters.RefIn = ParseBool(spec, key, value);
+            parameters.RefIn = ParseBool(text, key, value);
         else if (key == "refout")
-            parameters.RefOut = ParseBool(spec, key, value);
+            parameters.RefOut = ParseBool(text, key, value);
         else if (key != "name" && key != "residue")
-            RaiseBadParameters(spec, "unknown key '" + key + "'");
+            RaiseBadParameters(text, "unknown key '" + key + "'");
         if (number) {
             *number = ParseUnsigned(value);
             if (!*number || **number > 0xFFFFFFFF)
-                RaiseBadParameters(spec, key + " takes a 32-bit number, not '" +
+                RaiseBadParameters(text, key + " takes a 32-bit number, not '" +
                                              std::string(value) + "'");
         }
     }
@@ -249,17 +249,17 @@ std::string HexText(std::uint32_t value, int width)
     return text.append(IntToHex(value, width / 4));
 }
 
-std::unique_ptr<TChecksum> MakeFromParameters(std::string_view spec)
+std::unique_ptr<TChecksum> MakeFromParameters(std::string_view text)
 {
-    const TParameters parameters = ParseParameters(spec);
+    const TParameters parameters = ParseParameters(text);
     if (!parameters.Width || !parameters.Poly)
-        RaiseBadParameters(spec, "width and poly are needed");
+        RaiseBadParameters(text, "width and poly are needed");
     const int width = static_cast<int>(*parameters.Width);
     if (width != 8 && width != 16 && width != 32)
-        RaiseBadParameters(spec, "width must be 8, 16 or 32");
+        RaiseBadParameters(text, "width must be 8, 16 or 32");
     for (const auto& value : {parameters.Poly, parameters.Init, parameters.XorOut}) {
         if (value.value_or(0) > Mask(width))
-            RaiseBadParameters(spec, "poly, init and xorout must fit the width");
+            RaiseBadParameters(text, "poly, init and xorout must fit the width");
     }
     const auto poly = static_cast<std::uint32_t>(*parameters.Poly);
     const auto init = static_cast<std::uint32_t>(parameters.Init.value_or(0));
@@ -279,7 +279,7 @@ std::unique_ptr<TChecksum> MakeFromParameters(std::string_view spec)
         check->Process(reinterpret_cast<const std::uint8_t*>(CheckInput.data()), CheckInput.size());
         if (check->Value() != *parameters.Check)
             RaiseBadParameters(
-                spec, "check is " + HexText(static_cast<std::uint32_t>(*parameters.Check), width) +
+                text, "check is " + HexText(static_cast<std::uint32_t>(*parameters.Check), width) +
                           " but these parameters give " + HexText(check->Value(), width));
     }
     return make();
@@ -293,29 +293,29 @@ std::span<const TCrcModel> CrcModels()
     return models;
 }
 
-std::unique_ptr<TChecksum> MakeCrc(std::string_view spec)
+std::unique_ptr<TChecksum> MakeCrc(std::string_view text)
 {
-    if (spec.find('=') != std::string_view::npos)
-        return MakeFromParameters(spec);
-    const std::string name = UpperCase(spec);
+    if (text.find('=') != std::string_view::npos)
+        return MakeFromParameters(text);
+    const std::string name = UpperCase(text);
     if (name == Stm32Name)
         return std::make_unique<TStm32Crc>();
     if (const TModelEntry* entry = ModelNamed(name))
         return entry->Make();
-    throw EChecksumSpec("unknown CRC model '" + std::string(spec) +
-                        "': use a CRC RevEng catalogue name such as CRC-32 or CRC-16/MODBUS, "
-                        "or STM32, or width=...,poly=...,init=...,refin=...,"
-                        "refout=...,xorout=...");
+    throw EChecksumModel("unknown CRC model '" + std::string(text) +
+                         "': use a CRC RevEng catalogue name such as CRC-32 or CRC-16/MODBUS, "
+                         "or STM32, or width=...,poly=...,init=...,refin=...,"
+                         "refout=...,xorout=...");
 }
 
-std::unique_ptr<TChecksum> MakeSum(std::string_view spec)
+std::unique_ptr<TChecksum> MakeSum(std::string_view text)
 {
-    const std::string name = UpperCase(spec);
+    const std::string name = UpperCase(text);
     for (const int width : {8, 16, 32}) {
         const std::string plain = "SUM" + std::to_string(width);
         if (name == plain || name == plain + "-NEG")
             return std::make_unique<TSum>(width, name != plain);
     }
-    throw EChecksumSpec("unknown checksum '" + std::string(spec) +
-                        "': use sum8, sum16 or sum32, with -neg for the two's complement");
+    throw EChecksumModel("unknown checksum '" + std::string(text) +
+                         "': use sum8, sum16 or sum32, with -neg for the two's complement");
 }

@@ -29,7 +29,7 @@ public:
 
 // A specification that names no CRC or checksum, or gives parameters it cannot take; the message
 // says what is accepted.
-class EChecksumSpec : public Exception {
+class EChecksumModel : public Exception {
 public:
     using Exception::Exception;
 };
@@ -46,17 +46,17 @@ struct TCrcModel {
 // The named models, in the order help lists them.
 std::span<const TCrcModel> CrcModels();
 
-// The CRC spec names, case-insensitive: a model of CrcModels or one of its aliases; "STM32", the
-// value the STM32 CRC unit computes in its default mode over the bytes of a little-endian
-// processor's flash (CRC-32/MPEG-2 of each 32-bit word read little-endian, so of the bytes in
-// each group of four reversed); or the model's parameters in the catalogue's (Rocksoft) form,
-// "width=32,poly=0x04C11DB7,init=0xFFFFFFFF,refin=true,refout=true,xorout=0xFFFFFFFF" with width
-// 8, 16 or 32 (commas or blanks between them, as the catalogue lists them) and an optional check=,
-// which must then be the CRC of "123456789" (name= and residue= are taken and not used). Raises
-// EChecksumSpec for anything else.
-std::unique_ptr<TChecksum> MakeCrc(std::string_view spec);
+// The CRC names and parameters, case-insensitive: a model of CrcModels or one of its aliases;
+// "STM32", the value the STM32 CRC unit computes in its default mode over the bytes of a
+// little-endian processor's flash (CRC-32/MPEG-2 of each 32-bit word read little-endian, so of the
+// bytes in each group of four reversed); or the model's parameters in the catalogue's (Rocksoft)
+// form, "width=32,poly=0x04C11DB7,init=0xFFFFFFFF,refin=true,refout=true,xorout=0xFFFFFFFF" with
+// width 8, 16 or 32 (commas or blanks between them, as the catalogue lists them) and an optional
+// check=, which must then be the CRC of "123456789" (name= and residue= are taken and not used).
+// Raises EChecksumModel for anything else.
+std::unique_ptr<TChecksum> MakeCrc(std::string_view text);
 
-// The additive checksum spec names: "sum8", "sum16" or "sum32", the sum of the bytes in that many
+// The additive checksum names: "sum8", "sum16" or "sum32", the sum of the bytes in that many
 // bits, with "-neg" its two's complement, so that the bytes and the value sum to zero. Raises
-// EChecksumSpec for anything else.
-std::unique_ptr<TChecksum> MakeSum(std::string_view spec);
+// EChecksumModel for anything else.
+std::unique_ptr<TChecksum> MakeSum(std::string_view text);

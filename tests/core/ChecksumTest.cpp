@@ -92,7 +92,7 @@ TEST(ChecksumTest, Stm32FeedsWordsWithTheirBytesReversed)
 TEST(ChecksumTest, ParametersInTheCataloguesFormGiveTheModel)
 {
     const struct {
-        const char* Spec;
+        const char* Model;
         std::uint32_t Check;
     } cases[] = {
         {"width=32,poly=0x04C11DB7,init=0xFFFFFFFF,refin=true,refout=true,xorout=0xFFFFFFFF",
@@ -105,15 +105,15 @@ TEST(ChecksumTest, ParametersInTheCataloguesFormGiveTheModel)
         {"width=8,poly=0x07,init=0x00,refin=false,refout=false,xorout=0x00", 0xF4},
     };
     for (const auto& row : cases) {
-        SCOPED_TRACE(row.Spec);
-        EXPECT_EQ(ValueOf(*MakeCrc(row.Spec), "123456789"), row.Check);
+        SCOPED_TRACE(row.Model);
+        EXPECT_EQ(ValueOf(*MakeCrc(row.Model), "123456789"), row.Check);
     }
 }
 
 TEST(ChecksumTest, RefusesWhatItCannotTakeSayingWhy)
 {
     const struct {
-        const char* Spec;
+        const char* Model;
         const char* Message;
     } cases[] = {
         {"CRC-99", "unknown CRC model 'CRC-99': use a CRC RevEng catalogue name such as CRC-32 or "
@@ -133,11 +133,11 @@ TEST(ChecksumTest, RefusesWhatItCannotTakeSayingWhy)
                                               "check is 0x1234 but these parameters give 0xFEE8"},
     };
     for (const auto& row : cases) {
-        SCOPED_TRACE(row.Spec);
+        SCOPED_TRACE(row.Model);
         try {
-            MakeCrc(row.Spec);
+            MakeCrc(row.Model);
             ADD_FAILURE() << "accepted";
-        } catch (const EChecksumSpec& error) {
+        } catch (const EChecksumModel& error) {
             const std::string message = error.Message;
             EXPECT_EQ(message.substr(0, std::string(row.Message).size()), row.Message);
         }
@@ -148,17 +148,17 @@ TEST(ChecksumTest, SumsTruncateToTheirWidthAndNegateAsTwosComplement)
 {
     const std::string bytes(300, '\xFF'); // 300 x 255 = 76500 = 0x12AD4
     const struct {
-        const char* Spec;
+        const char* Model;
         std::uint32_t Value;
     } cases[] = {
         {"sum8", 0xD4},        {"sum8-neg", 0x2C},    {"sum16", 0x2AD4},
         {"SUM16-NEG", 0xD52C}, {"sum32", 0x00012AD4}, {"sum32-neg", 0xFFFED52C},
     };
     for (const auto& row : cases) {
-        SCOPED_TRACE(row.Spec);
-        EXPECT_EQ(ValueOf(*MakeSum(row.Spec), bytes), row.Value);
+        SCOPED_TRACE(row.Model);
+        EXPECT_EQ(ValueOf(*MakeSum(row.Model), bytes), row.Value);
     }
-    EXPECT_THROW(MakeSum("sum64"), EChecksumSpec);
+    EXPECT_THROW(MakeSum("sum64"), EChecksumModel);
 }
 
 } // namespace
