@@ -24,7 +24,7 @@ constexpr const char* Usage =
     "       ombrelune-cli [-f] [--strict] [--record-size N] [--disable=exec-start-address]\n"
     "                     srec2hex INPUT OUTPUT\n"
     "       ombrelune-cli info [--json] [--strict] FILE\n"
-    "       ombrelune-cli compare [--strict] A B\n"
+    "       ombrelune-cli compare [--strict] [--disable=exec-start-address] A B\n"
     "       ombrelune-cli [-f] [--strict] convert [OPTIONS] INPUT... -o OUTPUT\n"
     "       ombrelune-cli [--strict] crc [--fill BYTE] MODEL FILE [FIRST-LAST]\n"
     "       ombrelune-cli --help | --version\n"
@@ -41,7 +41,8 @@ constexpr const char* Usage =
     "                         ranges, overlaps and start addresses of FILE, one fact a line\n"
     "                           ombrelune-cli info build/fw.hex\n"
     "  compare A B            whether A and B (each in either format) put the same byte at\n"
-    "                         every address; a later record overrides an earlier one\n"
+    "                         every address and give the same start address; a later record\n"
+    "                         overrides an earlier one\n"
     "                           ombrelune-cli compare build/fw.hex build/fw.s19\n"
     "  convert INPUT... -o OUTPUT\n"
     "                         merge the INPUTs (Intel HEX or S-records, told from the content;\n"
@@ -122,8 +123,10 @@ constexpr const char* Usage =
     "                           ombrelune-cli --record-size 16 srec2hex fw.s19 fw.hex\n"
     "  --disable=exec-start-address\n"
     "                         write no start address: no S7 termination record, no 05 record\n"
-    "                         (srec_cat's name for them), as Ombrelune wrote before\n"
+    "                         (srec_cat's name for them), as Ombrelune wrote before;\n"
+    "                         compare: leave the start addresses out of the comparison\n"
     "                           ombrelune-cli --disable=exec-start-address hex2srec fw.hex fw.s19\n"
+    "                           ombrelune-cli compare --disable=exec-start-address a.hex b.s19\n"
     "  --json                 info: the same facts as one JSON object\n"
     "                           ombrelune-cli info --json fw.hex\n"
     "  -h, --help             show this help and exit\n"
@@ -227,8 +230,8 @@ void CheckOptions(const TRequest& request)
         throw TUsageError{"option '--force' is for hex2srec and srec2hex only"};
     if (!converts && request.RecordSize)
         throw TUsageError{"option '--record-size' is for hex2srec and srec2hex only"};
-    if (!converts && request.Disable)
-        throw TUsageError{"option '--disable' is for hex2srec and srec2hex only"};
+    if (!converts && request.Action != TRequest::TAction::Compare && request.Disable)
+        throw TUsageError{"option '--disable' is for hex2srec, srec2hex and compare only"};
     if (request.Disable && *request.Disable != ExecStartAddress)
         throw TUsageError{"--disable takes exec-start-address only, not '" + *request.Disable +
                           "'"};
@@ -310,10 +313,10 @@ std::int32_t RecordSizeOf(const TRequest& request)
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
     if (text.empty() || error != std::errc{} || end != text.data() + text.size() || size < 1 ||
         size > largest)
-        throw TUsageError{"--record-size must be a number from 1 to " + std::to_string(largest) +
-                          (writesHex ? " for srec2hex (Intel HEX records)"
-                                     : " for hex2srec (S3 records)") +
-                          ", not '" + text + "'"};
+        throw TUsageError{
+            "--record-size must be a number from 1 to " + std::to_string(largest) +
+            (writesHex ? " for srec2hex (Intel HEX records)" : " for hex2srec (S3 records)") +
+            ", not '" + text + "'"};
     return size;
 }
 
@@ -323,7 +326,7 @@ std::string NoRecordError(TDirection direction, const std::string& inputName, bo
 {
     const bool readsHex = direction == TDirection::HexToSRec;
     std::string message = Shown(inputName) + (readsHex ? ": no Intel HEX record could be read"
-                                                : ": no S-record could be read");
+                                                       : ": no S-record could be read");
     if (holdsOther)
         message += readsHex ? ": it holds S-records (use srec2hex)"
                             : ": it holds Intel HEX records (use hex2srec)";
@@ -343,8 +346,7 @@ int Convert(const TRequest& request, std::ostream& err)
     options.RecordSize = RecordSizeOf(request);
     options.InputIsStandard = inputPath == StandardStream;
     options.OutputIsStandard = outputPath == StandardStream;
-    const bool outputReplacesNothing =
-        options.OutputIsStandard || IsStreamOrNullDevice(outputPath);
+    const bool outputReplacesNothing = options.OutputIsStandard || IsStreamOrNullDevice(outputPath);
     options.ReplaceExisting = request.Force || outputReplacesNothing;
     if (!options.InputIsStandard && FolderExists(inputPath))
         return Fail(err, Shown(inputPath) + ": is a folder, not an input file");
@@ -391,7 +393,8 @@ int Run(const TRequest& request, std::ostream& out, std::ostream& err)
     case TRequest::TAction::Info:
         return ShowInfo(request.Files[0], request.Json, request.Strict, out, err);
     case TRequest::TAction::Compare:
-        return CompareFiles(request.Files[0], request.Files[1], request.Strict, out, err);
+        return CompareFiles(request.Files[0], request.Files[1], request.Strict, !request.Disable,
+                            out, err);
     }
     return ExitDone;
 }

@@ -566,10 +566,15 @@ bool LoadImage(const TInputOperand& input, std::uint32_t index, bool strict, TLo
             status = Fail(err, Shown(input.Name()) + ": no Intel HEX or S-record line found");
             return false;
         }
+        if (file.DataRecordLines == 0 && !file.SkippedLines.Empty()) {
+            status = Fail(err, Shown(input.Name()) + (file.Format == TFileFormat::IntelHex
+                                                          ? ": no Intel HEX record could be read"
+                                                          : ": no S-record could be read"));
+            return false;
+        }
         WriteSkippedLineWarnings(err, input.Name(), file.SkippedLines);
         map.Write(file.Pages);
-        if (!file.StartRecords.empty())
-            start = file.StartRecords.back().Address;
+        start = file.StartAddress;
     }
     image = TImage(map, index);
     image.StartAddress = start;
@@ -635,8 +640,12 @@ void PlaceValues(const TImageRequest& request, TImage& image)
 }
 
 // The operations in their one order: offset, crop, exclude, fills, pad, start address, values.
+// A start address given or dropped is decided first, so that the offset neither moves nor refuses
+// it.
 void Reshape(const TImageRequest& request, TImage& image)
 {
+    if (request.Start || request.NoStart)
+        image.StartAddress.reset();
     if (request.Offset) {
         try {
             image.Offset(*request.Offset);
@@ -658,8 +667,6 @@ void Reshape(const TImageRequest& request, TImage& image)
                        request.Fills.empty() ? DefaultFill : request.Fills.back().Byte);
     if (request.Start)
         image.StartAddress = request.Start;
-    if (request.NoStart)
-        image.StartAddress.reset();
     PlaceValues(request, image);
 }
 

@@ -2,6 +2,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/InputFiles.h"
+#include "core/HexFile.h"
 #include "core/ImageFile.h"
 #include "core/MemoryMap.h"
 #include "runtime/Convert.h"
@@ -43,10 +44,16 @@ const char* RecordTypeName(TFileFormat format, int recType)
                                            "start segment address",
                                            "extended linear address",
                                            "start linear address"};
-    static const char* const SRecordNames[] = {
-        "header",          "data, 16-bit address", "data, 24-bit address", "data, 32-bit address",
-        "reserved",        "count, 16-bit",        "count, 24-bit",        "start, 32-bit address",
-        "start, 24-bit address", "start, 16-bit address"};
+    static const char* const SRecordNames[] = {"header",
+                                               "data, 16-bit address",
+                                               "data, 24-bit address",
+                                               "data, 32-bit address",
+                                               "reserved",
+                                               "count, 16-bit",
+                                               "count, 24-bit",
+                                               "start, 32-bit address",
+                                               "start, 24-bit address",
+                                               "start, 16-bit address"};
     if (format == TFileFormat::SRecord)
         return recType < 10 ? SRecordNames[recType] : "unknown";
     return recType < 6 ? HexNames[recType] : "unknown";
@@ -57,12 +64,16 @@ std::string Hex8(std::uint32_t value)
     return IntToHex(value, 8);
 }
 
-// A start address as its record gives it: segment and offset for an Intel HEX 03 record.
-std::string StartAddressText(const TStartRecord& start, TFileFormat format)
+// Whether the record gives its start address as a segment and an offset (Intel HEX 03).
+bool IsSegmentStart(const TStartRecord& start, TFileFormat format)
 {
-    if (format == TFileFormat::IntelHex && start.RecType == 3)
-        return IntToHex(start.Address >> 16, 4) + ":" + IntToHex(start.Address & 0xFFFF, 4);
-    return Hex8(start.Address);
+    return format == TFileFormat::IntelHex && start.RecType == HexStartSegmentAddressRecord;
+}
+
+// A 03 record's segment and offset as it writes them, CS:IP.
+std::string SegmentOffsetText(const TStartRecord& start)
+{
+    return IntToHex(start.Value >> 16, 4) + ":" + IntToHex(start.Value & 0xFFFF, 4);
 }
 
 // Everything info tells about a file, whichever way it is written out.
@@ -141,9 +152,13 @@ void WriteText(const TInfo& info, std::ostream& out)
     else
         out << "overlaps: " << info.OverlapBytes << " bytes written more than once, first at "
             << Hex8(info.FirstOverlap) << '\n';
-    for (const TStartRecord& start : info.StartRecords)
-        out << "start address: " << StartAddressText(start, info.Format) << " (record "
-            << RecordTypeCode(info.Format, start.RecType) << ")\n";
+    for (const TStartRecord& start : info.StartRecords) {
+        out << "start address: " << Hex8(start.Address) << " (record "
+            << RecordTypeCode(info.Format, start.RecType);
+        if (IsSegmentStart(start, info.Format))
+            out << ", " << SegmentOffsetText(start);
+        out << ")\n";
+    }
     out << "lines read past: " << info.SkippedLines.Count() << '\n';
     for (const TSkippedLine& skipped : info.SkippedLines.KeptLines())
         out << DescribeSkippedLine(info.Path, skipped) << '\n';
@@ -201,12 +216,16 @@ void WriteJson(const TInfo& info, std::ostream& out)
     out << ",\"start_addresses\":[";
     separator = "";
     for (const TStartRecord& start : info.StartRecords) {
-        out << separator
-            << "{\"record\":" << JsonString(RecordTypeCode(info.Format, start.RecType))
-            << ",\"address\":" << JsonString(StartAddressText(start, info.Format)) << '}';
+        out << separator << "{\"record\":" << JsonString(RecordTypeCode(info.Format, start.RecType))
+            << ",\"address\":" << JsonString(Hex8(start.Address));
+        if (IsSegmentStart(start, info.Format))
+            out << ",\"segment_offset\":" << JsonString(SegmentOffsetText(start));
+        out << '}';
         separator = ",";
     }
-    out << "],\"lines_read_past\":{\"count\":" << info.SkippedLines.Count() << ",\"lines\":[";
+    out << "],\"start_address\":"
+        << (info.StartRecords.empty() ? "null" : JsonString(Hex8(info.StartRecords.back().Address)))
+        << ",\"lines_read_past\":{\"count\":" << info.SkippedLines.Count() << ",\"lines\":[";
     separator = "";
     for (const TSkippedLine& skipped : info.SkippedLines.KeptLines()) {
         out << separator << "{\"line\":" << skipped.Line
@@ -243,8 +262,17 @@ int ShowInfo(const std::string& path, bool json, bool strict, std::ostream& out,
     return FinishOutput(out, err, ExitDone, ExitFailed);
 }
 
-int CompareFiles(const std::string& pathA, const std::string& pathB, bool strict, std::ostream& out,
-                 std::ostream& err)
+// "start address: A has 0001F000, B has none"
+std::string StartDifferenceText(const std::optional<std::uint32_t> (&starts)[2])
+{
+    const auto text = [](const std::optional<std::uint32_t>& start) {
+        return start ? Hex8(*start) : std::string("none");
+    };
+    return "start address: A has " + text(starts[0]) + ", B has " + text(starts[1]) + '\n';
+}
+
+int CompareFiles(const std::string& pathA, const std::string& pathB, bool strict, bool withStart,
+                 std::ostream& out, std::ostream& err)
 {
     const TInput inputs[2] = {TInput(pathA), TInput(pathB)};
     TImageFile images[2]; // the maps refer to their pages
@@ -260,10 +288,18 @@ int CompareFiles(const std::string& pathA, const std::string& pathB, bool strict
         WriteSkippedLineWarnings(err, inputs[side].Name, image.SkippedLines);
         maps[side].Write(image.Pages);
     }
+    const std::optional<std::uint32_t> starts[2] = {images[0].StartAddress, images[1].StartAddress};
+    // A start of 0 and none are one start: an S-record file always ends with a termination
+    // record, which says 0 when there is no start, and a start of 0 goes unwritten in Intel HEX.
+    const bool startsDiffer = withStart && starts[0].value_or(0) != starts[1].value_or(0);
     const std::optional<TMapDifference> difference = maps[0].Compare(maps[1]);
-    if (!difference) {
+    if (!difference && !startsDiffer) {
         out << "equal: " << ByteCountText(maps[0].ByteCount()) << '\n';
         return FinishOutput(out, err, ExitDone, ExitUsage);
+    }
+    if (!difference) {
+        out << "different: start address\n" << StartDifferenceText(starts);
+        return FinishOutput(out, err, ExitFailed, ExitUsage);
     }
     out << "different: " << ByteCountText(difference->Count) << '\n';
     out << "first difference at " << Hex8(difference->Address) << ": ";
@@ -274,5 +310,7 @@ int CompareFiles(const std::string& pathA, const std::string& pathB, bool strict
     else
         out << "A has " << ByteText(difference->InA) << ", B has " << ByteText(difference->InB)
             << '\n';
+    if (startsDiffer)
+        out << StartDifferenceText(starts);
     return FinishOutput(out, err, ExitFailed, ExitUsage);
 }

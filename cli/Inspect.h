@@ -15,9 +15,10 @@
 int ShowInfo(const std::string& path, bool json, bool strict, std::ostream& out, std::ostream& err);
 
 // Tells whether the files at pathA and pathB, each of either format, leave the same byte at every
-// address, and if not, where they first differ and in how many addresses; lines read past are
-// warned about on err, as a conversion warns. Answers 0 when they do, 1 when they do not, and 2
-// with one line on err when a file cannot be read or holds neither format, or out cannot be
-// written: a result that was not given is no difference.
-int CompareFiles(const std::string& pathA, const std::string& pathB, bool strict, std::ostream& out,
-                 std::ostream& err);
+// address and, withStart, give the same start address (none counting as 0); if not, where the
+// bytes first differ and in how many addresses, and both start addresses when they differ. Lines
+// read past are warned about on err, as a conversion warns. Answers 0 when they are the same, 1
+// when they are not, and 2 with one line on err when a file cannot be read or holds neither
+// format, or out cannot be written: a result that was not given is no difference.
+int CompareFiles(const std::string& pathA, const std::string& pathB, bool strict, bool withStart,
+                 std::ostream& out, std::ostream& err);

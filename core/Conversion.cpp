@@ -35,7 +35,7 @@ TConversionResult Convert(const std::string& inputPath, const std::string& outpu
     if (!OpenReader(reader, inputPath))
         return result;
     result.SkippedLines = std::move(reader.SkippedLines);
-    if (reader.RecordLines == 0 && !result.SkippedLines.Empty()) {
+    if (reader.DataRecordLines == 0 && !result.SkippedLines.Empty()) {
         result.Outcome = TConversionResult::TOutcome::NoRecords;
         result.HoldsOtherFormat = reader.OtherFormatLines > 0;
         return result;

@@ -23,7 +23,7 @@ struct TConversionResult {
         Done,    // the output is written and closed
         NoInput, // no input file existed when it was opened; nothing written
         Refused, // lines were read past under TSkippedLinePolicy::Refuse; nothing written
-        // the input holds lines, but not one record of the reader's format; nothing written
+        // lines were read past, and not one data record of the reader's format; nothing written
         NoRecords,
     };
     TOutcome Outcome = TOutcome::NoInput;
@@ -59,13 +59,14 @@ struct TConversionOptions {
 // reader built them, with the direction's writer, and closes the output. The writer is released
 // before the reader. Nothing is written when no input file exists when it is opened, nor under
 // TSkippedLinePolicy::Refuse when the reader read any line past, nor when the reader read lines
-// past and not one record (a file of the other format, a binary file, a file whose every line is
-// damaged): an existing output then stays as it was. An empty file, a file of blank lines and one
-// of an end-of-file record alone convert. Input/output and conversion failures pass as
-// exceptions; the output is then abandoned and any file that was there stays as it was. The input
-// is closed last, as the reader is released; a failure to close it is not reported, since the
-// whole input was read and nothing of it is written back: the output is complete. Memory that
-// runs out while the input is loaded raises EOutOfMemory, which names the input.
+// past and not one data record (a file of the other format, a binary file, a file whose every data
+// line is damaged, whatever header, count, address, start or end records it holds): an existing
+// output then stays as it was. An empty file, a file of blank lines and one of well-formed records
+// without data (an end-of-file record alone, S0 and S9) convert. Input/output and conversion
+// failures pass as exceptions; the output is then abandoned and any file that was there stays as it
+// was. The input is closed last, as the reader is released; a failure to close it is not reported,
+// since the whole input was read and nothing of it is written back: the output is complete. Memory
+// that runs out while the input is loaded raises EOutOfMemory, which names the input.
 TConversionResult RunConversion(TDirection direction, const std::string& inputPath,
                                 const std::string& outputPath,
                                 const TConversionOptions& options = {});

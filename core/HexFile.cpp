@@ -186,14 +186,16 @@ void THexFile::Load()
                 Core.File.LineNumber(),
                 SkipReason::AfterChecksum(line.size() - static_cast<std::size_t>(record.Position)));
         if (record.RecType == HexDataRecord) {
+            ++Core.DataRecordLines;
             assembler.Feed(record.Address, record.Count, record.Data);
         } else if (record.RecType == HexEndOfFileRecord) {
             ended = true;
         } else if (IsAddressRecord(record.RecType)) {
             assembler.ChangeExtension(AddressExtension(record.RecType, record.Data));
         } else if (IsStartRecord(record)) {
-            Core.StartRecords.push_back({record.RecType, BigEndian32(record.Data)});
-            Core.StartAddress = LinearStartAddress(record);
+            Core.StartRecords.push_back(
+                {record.RecType, LinearStartAddress(record), BigEndian32(record.Data)});
+            Core.StartAddress = Core.StartRecords.back().Address;
         }
     }
     assembler.Finish();

@@ -91,6 +91,7 @@ public:
     TSkippedLines& SkippedLines = Core.SkippedLines;
     // The lines that were data, end-of-file, address and start address records.
     std::int64_t& RecordLines = Core.RecordLines;
+    std::int64_t& DataRecordLines = Core.DataRecordLines;
     bool (*&IsOtherFormatLine)(std::string_view line) = Core.IsOtherFormatLine;
     std::int64_t& OtherFormatLines = Core.OtherFormatLines;
     // A load sets it from the last start address record: a 05 record's address, or a 03 record's

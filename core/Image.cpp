@@ -184,7 +184,7 @@ void TImage::Offset(std::int64_t delta)
     if (StartAddress && (moved(*StartAddress) < 0 ||
                          moved(*StartAddress) >= static_cast<std::int64_t>(AddressSpaceEnd)))
         throw EImageError("start address " + Hex8(*StartAddress) + by +
-                          " is outside 0x00000000-0xFFFFFFFF");
+                          " is outside 0x00000000-0xFFFFFFFF: give --start ADDR or --no-start");
     for (TImageRun& run : RunList) {
         run.Start = static_cast<std::uint64_t>(moved(run.Start));
         run.End = static_cast<std::uint64_t>(moved(run.End));

@@ -53,7 +53,9 @@ void LoadWith(const std::string& path, TTextFile& file, TImageFile& image)
     reader.Open();
     image.Pages = std::move(reader.Pages);
     image.RecordCounts = reader.RecordCounts;
+    image.DataRecordLines = reader.DataRecordLines;
     image.StartRecords = std::move(reader.StartRecords);
+    image.StartAddress = reader.StartAddress;
     image.SkippedLines = std::move(reader.SkippedLines);
 }
 

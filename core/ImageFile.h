@@ -5,6 +5,8 @@
 #include "core/SingleRecord.h"
 #include "core/SkippedLines.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,11 @@ struct TImageFile {
     TFileFormat Format = TFileFormat::None;
     TMemPageList Pages;
     TRecordCounts RecordCounts{};
+    // How many data records were read (see TRecordFile::DataRecordLines).
+    std::int64_t DataRecordLines = 0;
     std::vector<TStartRecord> StartRecords;
+    // Where execution starts: the last start record's address, none without one.
+    std::optional<std::uint32_t> StartAddress;
     // The lines the reader read past, with their reasons.
     TSkippedLines SkippedLines;
     // Whether the file holds anything but blank lines.

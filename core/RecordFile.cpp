@@ -32,6 +32,7 @@ void TRecordFile::StartLoad(TPageAssembler& assembler)
     SkippedLines.Clear();
     RecordCounts = {};
     RecordLines = 0;
+    DataRecordLines = 0;
     OtherFormatLines = 0;
     StartRecords.clear();
     StartAddress.reset();

@@ -76,6 +76,9 @@ public:
     // How many lines of the last load were records the load uses. None in a file that holds lines
     // means the file is not of this format.
     std::int64_t RecordLines = 0;
+    // How many of them were data records. None in a file that had lines read past means no data
+    // could be read, whatever other records the file holds.
+    std::int64_t DataRecordLines = 0;
     // When set before Open, the load counts in OtherFormatLines the lines it read past that this
     // test finds to be records of another format: a file given to the wrong reader.
     bool (*IsOtherFormatLine)(std::string_view line) = nullptr;

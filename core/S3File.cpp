@@ -189,9 +189,10 @@ void TS3File::LoadRecords()
         if (record.RecType != UnknownRecordType)
             ++Core.RecordLines;
         if (IsDataRecord(record.RecType)) {
+            ++Core.DataRecordLines;
             assembler.Feed(record.Address, record.Count, record.Data);
         } else if (IsStartRecord(record.RecType)) {
-            Core.StartRecords.push_back({record.RecType, record.Address});
+            Core.StartRecords.push_back({record.RecType, record.Address, record.Address});
             Core.StartAddress = record.Address;
         } else if (record.RecType == UnknownRecordType) {
             Core.NoteSkipped(line);

@@ -82,6 +82,7 @@ public:
     TSkippedLines& SkippedLines = Core.SkippedLines;
     // The lines that were header, data, count and termination records.
     std::int64_t& RecordLines = Core.RecordLines;
+    std::int64_t& DataRecordLines = Core.DataRecordLines;
     bool (*&IsOtherFormatLine)(std::string_view line) = Core.IsOtherFormatLine;
     std::int64_t& OtherFormatLines = Core.OtherFormatLines;
     // A load sets it from the address of the last S7, S8 or S9 record. A writer puts it in its S7

@@ -34,10 +34,14 @@ public:
 // Valid records read, by record type.
 using TRecordCounts = std::array<std::uint64_t, 256>;
 
-// A record that gives the address where execution starts: Intel HEX types 03 (segment and
-// offset, as CS * 65536 + IP) and 05, S-record types 7, 8 and 9.
+// A record that gives the address where execution starts: Intel HEX types 03 (a segment and an
+// offset) and 05, S-record types 7, 8 and 9. Address is the one reading of it that every command
+// uses, the linear address where execution starts: CS * 16 + IP for a 03 record, the address
+// itself for the others. Value holds the record's field as written (CS * 65536 + IP for a 03
+// record), for reports that show the record as it stands.
 struct TStartRecord {
     std::int32_t RecType = 0;
     std::uint32_t Address = 0;
+    std::uint32_t Value = 0;
     bool operator==(const TStartRecord&) const = default;
 };

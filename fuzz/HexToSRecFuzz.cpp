@@ -28,10 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const TConversionResult result = RunConversion(TDirection::HexToSRec, input, output);
     const THexModel model = ModelHexLoad(bytes);
-    const bool refused = HoldsNoRecord(model);
+    const bool refused = HoldsNoData(model);
     Check(result.Outcome == (refused ? TConversionResult::TOutcome::NoRecords
                                      : TConversionResult::TOutcome::Done),
-          "the conversion runs unless no record could be read");
+          "the conversion runs unless no data record could be read");
     CheckSkippedLines(result.SkippedLines, model.SkippedLines);
     Check(ScratchEntries() == std::vector<std::string>{"in.hex", "out.s19"},
           "no temporary file is left");

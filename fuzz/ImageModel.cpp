@@ -71,6 +71,7 @@ THexModel ModelHexLoad(std::string_view bytes)
             readPast = !IsBlankLine(line);
         } else if (record.RecType == 0) {
             AppendRecordBytes(model.Image, extension + record.Address, record);
+            ++model.DataRecordLines;
         } else if (record.RecType == 1) {
             ended = true;
         } else if (record.RecType == 2 || record.RecType == 4) {
@@ -130,6 +131,7 @@ TSRecModel ModelSRecLoad(std::string_view bytes)
             } else if (record.RecType >= 1 && record.RecType <= 3) {
                 AppendRecordBytes(model.Image, record.Address, record);
                 ++model.RecordLines;
+                ++model.DataRecordLines;
             } else {
                 readPast = record.RecType == 4;
                 model.RecordLines += readPast ? 0 : 1;

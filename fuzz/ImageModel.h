@@ -31,8 +31,9 @@ struct THexModel {
     // their checksum; the first line after the end-of-file record that is not blank; and 0 for a
     // missing end-of-file record in a file that holds records.
     std::vector<std::int64_t> SkippedLines;
-    // How many lines are records the load uses.
+    // How many lines are records the load uses, and how many of them data records.
     std::int64_t RecordLines = 0;
+    std::int64_t DataRecordLines = 0;
     // The address of the last start record of four data bytes before the end-of-file record: a
     // 05 record's as it stands, a 03 record's segment times 16 plus its offset.
     std::optional<std::uint32_t> StartAddress;
@@ -44,8 +45,10 @@ struct TSRecModel {
     std::int64_t ErrorLine = 0; // the 1-based line that raises the conversion error; 0 for none
     // The lines read past: neither blank, nor a header line, nor a record of a known type.
     std::vector<std::int64_t> SkippedLines;
-    // How many lines are records of a known type, a well-formed header included.
+    // How many lines are records of a known type, a well-formed header included, and how many of
+    // them data records.
     std::int64_t RecordLines = 0;
+    std::int64_t DataRecordLines = 0;
     // The address of the last S7, S8 or S9 record.
     std::optional<std::uint32_t> StartAddress;
 };
@@ -53,10 +56,11 @@ struct TSRecModel {
 // SkippedLines hold what the lines before it give.
 TSRecModel ModelSRecLoad(std::string_view bytes);
 
-// Whether a conversion of a file with this model refuses it: lines read past, and not one record.
-template <typename TModel> bool HoldsNoRecord(const TModel& model)
+// Whether a conversion of a file with this model refuses it: lines read past, and not one data
+// record.
+template <typename TModel> bool HoldsNoData(const TModel& model)
 {
-    return model.RecordLines == 0 && !model.SkippedLines.empty();
+    return model.DataRecordLines == 0 && !model.SkippedLines.empty();
 }
 
 // Checks a load's report against the lines the model reads past: the count, the kept lines' numbers

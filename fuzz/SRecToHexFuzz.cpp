@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const TSRecModel model = ModelSRecLoad(bytes);
     CheckSkippedLines(result.SkippedLines, model.SkippedLines);
-    if (HoldsNoRecord(model)) {
+    if (HoldsNoData(model)) {
         Check(result.Outcome == TConversionResult::TOutcome::NoRecords &&
                   ReadWholeFile(output) == EarlierOutput,
               "an input of lines but no record is refused and the earlier output kept");

@@ -43,10 +43,12 @@ TEST(CommandLineTest, RefusesBadUsageWithStatusTwoAndOneLine)
 {
     const TUsageCase cases[] = {
         {{},
-         "ombrelune-cli: missing command: hex2srec, srec2hex, info, compare, convert or crc (see 'ombrelune-cli "
+         "ombrelune-cli: missing command: hex2srec, srec2hex, info, compare, convert or crc (see "
+         "'ombrelune-cli "
          "--help')\n"},
         {{"bin2hex", "a", "b"},
-         "ombrelune-cli: unknown command 'bin2hex': use hex2srec, srec2hex, info, compare, convert or crc (see "
+         "ombrelune-cli: unknown command 'bin2hex': use hex2srec, srec2hex, info, compare, convert "
+         "or crc (see "
          "'ombrelune-cli --help')\n"},
         {{"hex2srec"}, "ombrelune-cli: missing INPUT and OUTPUT (see 'ombrelune-cli --help')\n"},
         {{"srec2hex", "in.s19"}, "ombrelune-cli: missing OUTPUT (see 'ombrelune-cli --help')\n"},
@@ -77,8 +79,8 @@ TEST(CommandLineTest, RefusesBadUsageWithStatusTwoAndOneLine)
         {{"--disable=footer", "hex2srec", "a", "b"},
          "ombrelune-cli: --disable takes exec-start-address only, not 'footer' (see "
          "'ombrelune-cli --help')\n"},
-        {{"compare", "--disable=exec-start-address", "a", "b"},
-         "ombrelune-cli: option '--disable' is for hex2srec and srec2hex only (see "
+        {{"info", "--disable=exec-start-address", "a"},
+         "ombrelune-cli: option '--disable' is for hex2srec, srec2hex and compare only (see "
          "'ombrelune-cli --help')\n"},
     };
     TTempDir dir;
@@ -381,7 +383,8 @@ TEST(CommandLineRecordSizeTest, RefusesSizesTheWriterCannotHold)
                                       FixturePath("sample.hex"), dir.File("out")});
         EXPECT_EQ(run.ExitCode, 2);
         EXPECT_EQ(run.Err, std::string("ombrelune-cli: --record-size must be a number from ") +
-                               row.Range + ", not '" + row.Size + "' (see 'ombrelune-cli --help')\n");
+                               row.Range + ", not '" + row.Size +
+                               "' (see 'ombrelune-cli --help')\n");
     }
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
 }
@@ -560,8 +563,9 @@ TEST(CommandLineStreamsTest, StandardOutputNeedsNoForceAndAFileNamedDashStaysAsI
 {
     TTempDir dir;
     WriteBytes(dir.File("-"), "keep me\r\n");
-    const TRun run = RunCli(dir, {"--record-size", "16", "hex2srec", FixturePath("sample.hex"), "-"},
-                            {.Folder = dir.Path().string()});
+    const TRun run =
+        RunCli(dir, {"--record-size", "16", "hex2srec", FixturePath("sample.hex"), "-"},
+               {.Folder = dir.Path().string()});
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     TConversionOptions options;
     options.RecordSize = 16;

@@ -163,6 +163,29 @@ TEST_F(TImageToolsTest, OffsetsReachBothEndsOfTheAddressSpace)
     }
 }
 
+// A start address that --start gives or --no-start drops is decided before the offset: the offset
+// neither moves it nor refuses it (an S19 file whose S9 record says 0, as crasm, nasm and sdcc
+// write them, moved down).
+TEST_F(TImageToolsTest, AGivenOrDroppedStartIsNotMovedByTheOffset)
+{
+    WriteBytes(Dir.File("zero.s19"), "S1058000010277\r\nS9030000FC\r\n");
+    const TOutputCase cases[] = {
+        {"dropped", {"--no-start"}, ":020000000102FB\r\n:00000001FF\r\n"},
+        {"given",
+         {"--start", "0x100"},
+         ":020000000102FB\r\n:0400000500000100F6\r\n:00000001FF\r\n"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        std::vector<std::string> arguments{"-f", "convert", "zero.s19", "--offset", "-0x8000"};
+        arguments.insert(arguments.end(), row.Arguments.begin(), row.Arguments.end());
+        arguments.insert(arguments.end(), {"-o", "out.hex"});
+        const TRun run = Run(arguments);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(Read("out.hex"), row.Output);
+    }
+}
+
 // A binary goes through either text format and back unchanged, through standard input too.
 TEST_F(TImageToolsTest, BinariesRoundTripThroughBothFormats)
 {
@@ -319,6 +342,9 @@ TEST_F(TImageToolsTest, UsageErrorsExitTwoAndWriteNothing)
 TEST_F(TImageToolsTest, DataFailuresExitOneAndKeepTheOldOutput)
 {
     WriteBytes(Dir.File("text.txt"), "hello\n");
+    WriteBytes(Dir.File("zero.s19"), "S1058000010277\r\nS9030000FC\r\n");
+    // as31's S-records: every data line's byte count is wrong, the header and the end are not
+    WriteBytes(Dir.File("damaged.s19"), "S00600004844521B\r\nS1068000010277\r\nS9030000FC\r\n");
     const TFailureCase cases[] = {
         {{"a.bin@0", "b.bin@2"},
          "a.bin and b.bin overlap at 0x00000002 (a.bin has 0x03, b.bin has 0x03): choose "
@@ -329,6 +355,10 @@ TEST_F(TImageToolsTest, DataFailuresExitOneAndKeepTheOldOutput)
          "--offset -0x11: 0x00000010 - 0x00000011 is below address 0"},
         {{"a.bin@0xFFFFFF00", "--offset", "+0xFD"},
          "--offset +0xFD: 0xFFFFFF03 + 0x000000FD is past 0xFFFFFFFF"},
+        {{"zero.s19", "--offset", "-0x8000"},
+         "--offset -0x8000: start address 0x00000000 - 0x00008000 is outside "
+         "0x00000000-0xFFFFFFFF: give --start ADDR or --no-start"},
+        {{"damaged.s19"}, "damaged.s19: no S-record could be read"},
         {{"a.bin@0", "c.bin@6", "--crc", "CRC-32@8"},
          "--crc CRC-32@8: 0x00000004 in 0x00000000-0x00000007 holds no byte: fill the gaps "
          "first (--fill)"},
@@ -368,8 +398,8 @@ TEST_F(TImageToolsTest, DataFailuresExitOneAndKeepTheOldOutput)
     EXPECT_EQ(crcGap.Err, "ombrelune-cli: a.bin: 0x00000004 in 0x00000000-0x00000004 holds no "
                           "byte: fill the gaps with --fill BYTE\n");
     EXPECT_EQ(Read("out.hex"), "old");
-    EXPECT_EQ(Dir.Entries(),
-              (std::vector<std::string>{"a.bin", "b.bin", "c.bin", "out.hex", "text.txt"}));
+    EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"a.bin", "b.bin", "c.bin", "damaged.s19",
+                                                       "out.hex", "text.txt", "zero.s19"}));
 }
 
 // A binary over the whole address space is written as it goes: a FIFO's reader counts 2^32

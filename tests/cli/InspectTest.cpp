@@ -72,7 +72,8 @@ TEST(InfoTest, JsonGivesTheSameFactsAsOneObject)
                            "\"S7\":1},\"data_bytes\":6,\"image_bytes\":3,\"ranges\":[{\"first\":"
                            "\"00001000\",\"last\":\"00001002\",\"bytes\":3}],\"overlaps\":{"
                            "\"bytes\":3,\"first\":\"00001000\"},\"start_addresses\":[{\"record\":"
-                           "\"S7\",\"address\":\"08000131\"}],\"lines_read_past\":{\"count\":1,"
+                           "\"S7\",\"address\":\"08000131\"}],\"start_address\":\"08000131\","
+                           "\"lines_read_past\":{\"count\":1,"
                            "\"lines\":[{\"line\":3,\"reason\":\"checksum is E1, the record says "
                            "E2\"}]}}\n");
 }
@@ -93,14 +94,18 @@ TEST(InfoTest, AFileOfNeitherFormatHoldsNothingAndAMissingFileFails)
     EXPECT_EQ(missing.Out, "");
 }
 
-TEST(CompareTest, TellsWhetherTwoFilesHoldTheSameImage)
+TEST(CompareTest, TellsWhetherTwoFilesHoldTheSameImageAndStartAddress)
 {
+    // 01 02 at 0, started at 0x100: by a 05 record, and by a 03 record of CS 0x10, IP 0
+    const std::string WithStart05 = ":020000000102FB\r\n:0400000500000100F6\r\n:00000001FF\r\n";
+    const std::string WithStart03 = ":020000000102FB\r\n:0400000300100000E9\r\n:00000001FF\r\n";
     const struct {
         const char* Name;
         std::string A;
         std::string B;
         int ExitCode;
         const char* Out;
+        std::vector<std::string> Options = {};
     } cases[] = {
         {"HEX and S-records, records of other sizes", ReadFixture("sample.hex"),
          ReadFixture("sample.hex.s19"), 0, "equal: 44 bytes\n"},
@@ -113,13 +118,28 @@ TEST(CompareTest, TellsWhetherTwoFilesHoldTheSameImage)
         {"only in B", "", "S306000000001DDC\r\n", 1,
          "different: 1 byte\nfirst difference at 00000000: only in B (1D)\n"},
         {"an empty file and an empty image", "", ":00000001FF\r\n", 0, "equal: 0 bytes\n"},
+        {"the same start, linear and as a segment", WithStart05, WithStart03, 0,
+         "equal: 2 bytes\n"},
+        {"a start in A only", WithStart05, ":020000000102FB\r\n:00000001FF\r\n", 1,
+         "different: start address\nstart address: A has 00000100, B has none\n"},
+        {"other bytes and other starts", WithStart05, "S1050000010AEF\r\nS9030001FB\r\n", 1,
+         "different: 1 byte\nfirst difference at 00000001: A has 02, B has 0A\n"
+         "start address: A has 00000100, B has 00000001\n"},
+        {"the start left out",
+         WithStart05,
+         "S10500000102F7\r\nS9030001FB\r\n",
+         0,
+         "equal: 2 bytes\n",
+         {"--disable=exec-start-address"}},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.Name);
         TTempDir dir;
         WriteBytes(dir.File("a"), row.A);
         WriteBytes(dir.File("b"), row.B);
-        const TRun run = RunCli(dir, {"compare", dir.File("a"), dir.File("b")});
+        std::vector<std::string> arguments{"compare", dir.File("a"), dir.File("b")};
+        arguments.insert(arguments.end(), row.Options.begin(), row.Options.end());
+        const TRun run = RunCli(dir, arguments);
         EXPECT_EQ(run.ExitCode, row.ExitCode);
         EXPECT_EQ(run.Out, row.Out);
         EXPECT_EQ(run.Err, "");
@@ -157,7 +177,8 @@ TEST(CompareTest, AFileThatCannotBeReadIsAnErrorOfStatusTwo)
 TEST(CompareTest, EveryConversionOfTheTestDataComparesEqual)
 {
     int converted = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(PathFromUtf8(OMBRELUNE_TEST_DATA))) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(PathFromUtf8(OMBRELUNE_TEST_DATA))) {
         const std::string input = Utf8Of(entry.path());
         TImageFile image;
         LoadImageFile(input, image);
@@ -168,7 +189,8 @@ TEST(CompareTest, EveryConversionOfTheTestDataComparesEqual)
             SCOPED_TRACE(input + " " + recordSize);
             TTempDir dir;
             const std::string output = dir.File("out");
-            ASSERT_EQ(RunCli(dir, {"--record-size", recordSize, command, input, output}).ExitCode, 0);
+            ASSERT_EQ(RunCli(dir, {"--record-size", recordSize, command, input, output}).ExitCode,
+                      0);
             const TRun run = RunCli(dir, {"compare", input, output});
             EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
             EXPECT_TRUE(run.Out.starts_with("equal: ")) << run.Out;
@@ -362,8 +384,8 @@ TEST_F(PeerTest, CompareAgreesWithSrecCmp)
         const char* B;
         bool Equal;
     } pairs[] = {
-        {"cat16.hex", "cat32.s19", true},  {"cat16.hex", "our16.s19", true},
-        {"cat-s2.s19", "our128.hex", true}, {"our16.s19", "our128.hex", true},
+        {"cat16.hex", "cat32.s19", true},    {"cat16.hex", "our16.s19", true},
+        {"cat-s2.s19", "our128.hex", true},  {"our16.s19", "our128.hex", true},
         {"cat16.hex", "flipped.s19", false}, {"our128.hex", "flipped.s19", false},
     };
     const auto format = [](const std::string& name) {
@@ -386,18 +408,18 @@ TEST_F(PeerTest, CompareAgreesWithSrecCmp)
 TEST_F(PeerTest, RecordsOfSixteenBytesReadBackInSrecCatAndObjcopy)
 {
     SrecCat("image.bin", "in.hex", "-intel");
-    ASSERT_EQ(RunCli(Dir, {"--record-size", "16", "hex2srec", File("in.hex"), File("out.s19")})
-                  .ExitCode,
-              0);
-    ASSERT_EQ(RunCli(Dir, {"--record-size", "16", "srec2hex", File("out.s19"), File("out.hex")})
-                  .ExitCode,
-              0);
+    ASSERT_EQ(
+        RunCli(Dir, {"--record-size", "16", "hex2srec", File("in.hex"), File("out.s19")}).ExitCode,
+        0);
+    ASSERT_EQ(
+        RunCli(Dir, {"--record-size", "16", "srec2hex", File("out.s19"), File("out.hex")}).ExitCode,
+        0);
     const std::string image = ReadBytes(File("image.bin"));
     for (const auto& [file, format] : {std::pair{"out.s19", "-motorola"}, {"out.hex", "-intel"}}) {
         SCOPED_TRACE(file);
         const std::string back = File(std::string(file) + ".bin");
-        ASSERT_EQ(StatusOf("srec_cat " + File(file) + " " + format + " -offset -" + Base +
-                           " -o " + back + " -binary"),
+        ASSERT_EQ(StatusOf("srec_cat " + File(file) + " " + format + " -offset -" + Base + " -o " +
+                           back + " -binary"),
                   0);
         EXPECT_EQ(ReadBytes(back), image);
         const std::string objcopyFormat = format == std::string("-intel") ? "ihex" : "srec";

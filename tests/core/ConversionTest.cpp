@@ -181,6 +181,11 @@ const TNoRecordCase NoRecordCases[] = {
     {"Intel HEX given to the S-record reader", TDirection::SRecToHex,
      ":02010000AABB98\r\n:00000001FF\r\n", true},
     {"every count wrong", TDirection::SRecToHex, "S1070100AABB94\r\nS1060102CCDD8D\r\n", false},
+    {"every data line's count wrong, the header and the end well formed", TDirection::SRecToHex,
+     "S00600004844521B\r\nS1070100AABB94\r\nS1060102CCDD8D\r\nS9030000FC\r\n", false},
+    {"an address, a start and an end record, every data line's checksum wrong",
+     TDirection::HexToSRec,
+     ":020000040800F2\r\n:02010000AABB99\r\n:0400000508000131BD\r\n:00000001FF\r\n", false},
     {"a binary file", TDirection::HexToSRec,
      std::string("\x7F"
                  "ELF\x02\x01\x01\0\0\0\n\xFF",

@@ -56,13 +56,13 @@ TEST(ImageFileTest, LoadsRecordCountsAndStartAddresses)
          ":00000001FF\r\n:03001000010203E7\r\n",
          TFileFormat::IntelHex,
          {{0, 1}, {1, 1}, {3, 1}, {4, 1}, {5, 1}},
-         {{5, 0x01020304}, {3, 0x12345678}},
+         {{5, 0x01020304, 0x01020304}, {3, 0x000179B8, 0x12345678}},
          {{0x08000010, Bytes({1, 2, 3})}}},
         {"S-records",
          "S00600004844521B\r\nS30800001000010203E1\r\nS5030001FB\r\nS70508000131C0\r\n",
          TFileFormat::SRecord,
          {{0, 1}, {3, 1}, {5, 1}, {7, 1}},
-         {{7, 0x08000131}},
+         {{7, 0x08000131, 0x08000131}},
          {{0x1000, Bytes({1, 2, 3})}}},
         {"neither", "\r\n  \r\n", TFileFormat::None, {}, {}, {}},
     };
@@ -80,6 +80,10 @@ TEST(ImageFileTest, LoadsRecordCountsAndStartAddresses)
         }
         EXPECT_EQ(counts, row.Counts);
         EXPECT_EQ(image.StartRecords, row.Starts);
+        if (row.Starts.empty())
+            EXPECT_FALSE(image.StartAddress);
+        else
+            EXPECT_EQ(image.StartAddress, row.Starts.back().Address);
         EXPECT_EQ(PagesOf(image.Pages), row.Pages);
         EXPECT_EQ(image.HasText, row.Format != TFileFormat::None);
     }
