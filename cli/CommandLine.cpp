@@ -5,9 +5,9 @@
 #include "core/Conversion.h"
 #include "core/HexFile.h"
 #include "core/S3File.h"
-#include "runtime/Convert.h"
 #include "runtime/Exception.h"
 #include "runtime/FileSystem.h"
+#include "runtime/Strings.h"
 
 #include <charconv>
 #include <algorithm>

@@ -6,9 +6,9 @@
 #include "core/Checksum.h"
 #include "core/Image.h"
 #include "core/ImageWriter.h"
-#include "runtime/Convert.h"
 #include "runtime/Exception.h"
 #include "runtime/FileSystem.h"
+#include "runtime/Strings.h"
 
 #include <deque>
 #include <new>

@@ -5,8 +5,8 @@
 #include "core/HexFile.h"
 #include "core/ImageFile.h"
 #include "core/MemoryMap.h"
-#include "runtime/Convert.h"
 #include "runtime/Exception.h"
+#include "runtime/Strings.h"
 
 #include <cstdio>
 #include <new>

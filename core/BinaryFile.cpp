@@ -1,8 +1,8 @@
 #include "core/BinaryFile.h"
 
 #include "core/Image.h"
-#include "runtime/Convert.h"
 #include "runtime/FileSystem.h"
+#include "runtime/Strings.h"
 #include "runtime/TextFile.h"
 
 bool LoadBinaryFile(const std::string& path, std::uint32_t address, TMemPageList& pages,

@@ -1,6 +1,6 @@
 #include "core/Checksum.h"
 
-#include "runtime/Convert.h"
+#include "runtime/Strings.h"
 
 #include <boost/crc.hpp>
 

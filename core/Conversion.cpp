@@ -2,8 +2,8 @@
 
 #include "core/HexFile.h"
 #include "core/S3File.h"
-#include "runtime/Convert.h"
 #include "runtime/Exception.h"
+#include "runtime/Strings.h"
 
 #include <new>
 

@@ -1,8 +1,8 @@
 #include "core/HexFile.h"
 
 #include "core/RecordChunks.h"
-#include "runtime/Convert.h"
 #include "runtime/HexCodec.h"
+#include "runtime/Strings.h"
 
 #include <algorithm>
 #include <cstring>

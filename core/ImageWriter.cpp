@@ -1,8 +1,8 @@
 #include "core/ImageWriter.h"
 
 #include "core/HexFile.h"
-#include "runtime/Convert.h"
 #include "runtime/HexCodec.h"
+#include "runtime/Strings.h"
 
 #include <algorithm>
 #include <cstring>

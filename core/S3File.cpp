@@ -1,9 +1,9 @@
 #include "core/S3File.h"
 
 #include "core/RecordChunks.h"
-#include "runtime/Convert.h"
 #include "runtime/Exception.h"
 #include "runtime/HexCodec.h"
+#include "runtime/Strings.h"
 
 #include <algorithm>
 #include <cstring>

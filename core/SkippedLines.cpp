@@ -1,6 +1,6 @@
 #include "core/SkippedLines.h"
 
-#include "runtime/Convert.h"
+#include "runtime/Strings.h"
 
 #include <algorithm>
 

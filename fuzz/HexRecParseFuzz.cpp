@@ -5,7 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "core/HexFile.h"
-#include "runtime/Convert.h"
+#include "runtime/Strings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -5,8 +5,8 @@
 #include "FuzzSupport.h"
 
 #include "core/S3File.h"
-#include "runtime/Convert.h"
 #include "runtime/Exception.h"
+#include "runtime/Strings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,6 +1,11 @@
 #include "runtime/Exception.h"
 
-#include "runtime/Convert.h"
+#include "runtime/Strings.h"
+
+void RaiseInvalidInteger(std::string_view text)
+{
+    throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+}
 
 std::string InOutErrorMessage(const char* verb, const std::string& name, bool standard,
                               const std::string& reason)

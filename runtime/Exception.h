@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 
 // Base of every failure the program raises: a std::exception that carries its message.
 class Exception : public std::exception {
@@ -51,3 +52,9 @@ public:
     std::string FileName;
     std::int64_t Line = 0;
 };
+
+// Raises EConvertError "'<text>' is not a valid integer value", the failure of converting text to
+// an integer. No record's digits are converted as numbers of their own: the digit codec
+// (runtime/HexCodec) reads them. An S-record whose count leaves no room for its checksum still
+// fails with the message that conversion gives.
+[[noreturn]] void RaiseInvalidInteger(std::string_view text);

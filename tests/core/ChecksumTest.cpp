@@ -2,7 +2,7 @@
 // the additive checksums.
 #include "core/Checksum.h"
 
-#include "runtime/Convert.h"
+#include "runtime/Strings.h"
 
 #include <gtest/gtest.h>
 

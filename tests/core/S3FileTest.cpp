@@ -1,6 +1,6 @@
 #include "core/S3File.h"
-#include "runtime/Convert.h"
 #include "runtime/Exception.h"
+#include "runtime/Strings.h"
 
 #include "FileHelpers.h"
 

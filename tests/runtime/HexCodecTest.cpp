@@ -1,5 +1,5 @@
 #include "runtime/HexCodec.h"
-#include "runtime/Convert.h"
+#include "runtime/Strings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,11 @@
-// String and integer conversions the record formats rely on.
+// The string helpers every layer uses: numbers as options write them, hexadecimal text, case, and
+// control characters made safe to show. They raise nothing.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-// Raises EConvertError "'<text>' is not a valid integer value", the failure of converting text to
-// an integer. No record's digits are converted as "$" numbers any more: the digit codec
-// (runtime/HexCodec) reads them. An S-record whose count leaves no room for its checksum still
-// fails with the message that conversion gave.
-[[noreturn]] void RaiseInvalidInteger(std::string_view text);
 
 // An unsigned number as options and parameters write it: decimal, or hexadecimal after "0x" or
 // "0X" (digits of either case). Empty when text is anything else: empty, signed, with a blank, or

@@ -1,14 +1,8 @@
-#include "runtime/Convert.h"
+#include "runtime/Strings.h"
 
-#include "runtime/Exception.h"
 #include "runtime/HexCodec.h"
 
 #include <charconv>
-
-void RaiseInvalidInteger(std::string_view text)
-{
-    throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
-}
 
 std::optional<std::uint64_t> ParseUnsigned(std::string_view text)
 {

@@ -1,4 +1,4 @@
-#include "runtime/Convert.h"
+#include "runtime/Strings.h"
 
 #include <gtest/gtest.h>
 
