@@ -27,7 +27,7 @@ public:
     const std::size_t WordSize;
 };
 
-// A specification that names no CRC or checksum, or gives parameters it cannot take; the message
+// A model text that names no CRC or checksum, or gives parameters it cannot take; the message
 // says what is accepted.
 class EChecksumModel : public Exception {
 public:

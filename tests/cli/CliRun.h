@@ -52,6 +52,14 @@ bool WaitUntilStopped(pid_t child);
 // The child's resident memory in KiB, from /proc; -1 when it cannot be read.
 long ResidentKiB(pid_t child);
 
+// Whether this build runs under AddressSanitizer or ThreadSanitizer, which reserve far more address
+// space than any AddressSpaceLimit a test could set.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool Sanitized = true;
+#else
+inline constexpr bool Sanitized = false;
+#endif
+
 // Runs the program with arguments; its output and errors are caught in files beside dir.
 TRun RunCli(const TTempDir& dir, const std::vector<std::string>& arguments,
             const TStart& start = {});

@@ -13,12 +13,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool Sanitized = true; // the sanitizers reserve far more address space than any limit
-#else
-constexpr bool Sanitized = false;
-#endif
-
 // A folder with small binaries: a.bin = 01 02 03 04, b.bin = 03 09, c.bin = 03 04, and the
 // program run in it.
 class TImageToolsTest : public ::testing::Test {

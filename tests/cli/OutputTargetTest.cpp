@@ -27,12 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool Sanitized = true; // the sanitizers reserve far more address space than any limit
-#else
-constexpr bool Sanitized = false;
-#endif
-
 // A conversion of the small sample, in a folder of its own.
 class OutputTargetTest : public testing::Test {
 protected:

@@ -29,6 +29,16 @@ const TFixtureCase FixtureCases[] = {
     {TDirection::HexToSRec, "objcopy-segments.hex", "objcopy-segments.hex.s19"},
 };
 
+// Converts input in direction and expects exactly output.
+void ExpectConversion(TDirection direction, const std::string& input, const std::string& output,
+                      const TConversionOptions& options = {})
+{
+    TTempDir dir;
+    WriteBytes(dir.File("in"), input);
+    ASSERT_TRUE(ConvertFile(direction, dir.File("in"), dir.File("out"), options));
+    EXPECT_EQ(ReadBytes(dir.File("out")), output);
+}
+
 TEST(ConversionTest, ConvertsFixturesToTheirExactOutput)
 {
     for (const auto& row : FixtureCases) {
@@ -133,10 +143,7 @@ TEST(ConversionTest, TheStartAddressIsCarriedBothWays)
 {
     for (const auto& row : StartAddressCases) {
         SCOPED_TRACE(row.Name);
-        TTempDir dir;
-        WriteBytes(dir.File("in"), row.Input);
-        ASSERT_TRUE(ConvertFile(row.Direction, dir.File("in"), dir.File("out")));
-        EXPECT_EQ(ReadBytes(dir.File("out")), row.Output);
+        ExpectConversion(row.Direction, row.Input, row.Output);
     }
 }
 
@@ -158,10 +165,7 @@ TEST(ConversionTest, WithoutStartAddressesNoTerminationOrStartRecordIsWritten)
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.Input);
-        TTempDir dir;
-        WriteBytes(dir.File("in"), row.Input);
-        ASSERT_TRUE(ConvertFile(row.Direction, dir.File("in"), dir.File("out"), options));
-        EXPECT_EQ(ReadBytes(dir.File("out")), row.Output);
+        ExpectConversion(row.Direction, row.Input, row.Output, options);
     }
 }
 
@@ -230,10 +234,7 @@ TEST(ConversionTest, AFileOfNoLinesOrOnlyAnEndRecordStillConverts)
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.Input);
-        TTempDir dir;
-        WriteBytes(dir.File("in"), row.Input);
-        ASSERT_TRUE(ConvertFile(row.Direction, dir.File("in"), dir.File("out")));
-        EXPECT_EQ(ReadBytes(dir.File("out")), row.Output);
+        ExpectConversion(row.Direction, row.Input, row.Output);
     }
 }
 
