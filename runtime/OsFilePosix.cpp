@@ -129,7 +129,21 @@ struct TLitter {
 };
 std::array<TLitter, 8> Litter;
 std::mutex LitterLock;
-constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process and that a process may catch, but SIGPIPE
+// and SIGXFSZ, which the programs ignore (IgnoreWriteSignals).
+constexpr int EndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1,
+    SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
 extern "C" void RemoveLitterAndEnd(int signal)
 {
@@ -142,9 +156,9 @@ extern "C" void RemoveLitterAndEnd(int signal)
     ::raise(signal);
 }
 
-// Catches SIGINT, SIGTERM and SIGHUP where they are at their default action, so that they remove
-// the temporary files before they end the process. A signal the process ignores, or handles in its
-// own way, is left as it is.
+// Catches the ending signals where they are at their default action, so that they remove the
+// temporary files before they end the process. A signal the process ignores, or handles in its own
+// way (a sanitizer's handler of SIGSEGV, say), is left as it is.
 void CatchEndingSignals()
 {
     static std::once_flag once;

@@ -421,10 +421,12 @@ TEST_P(SignalDuringWritingTest, EndsTheProgramByThatSignalAndLeavesNothing)
     Scene.ExpectNothingLost();
 }
 
-// SIGKILL cannot be caught: only an unnamed temporary file leaves nothing after it.
+// SIGKILL cannot be caught: only an unnamed temporary file leaves nothing after it. Every other
+// signal whose default ends the process removes a named one first.
 const TSignalCase SignalCases[] = {
-    {SIGINT, false},  {SIGTERM, false}, {SIGHUP, false}, {SIGKILL, false},
-    {SIGINT, true},   {SIGTERM, true},  {SIGHUP, true},
+    {SIGINT, false}, {SIGTERM, false}, {SIGHUP, false},    {SIGKILL, false}, {SIGINT, true},
+    {SIGTERM, true}, {SIGHUP, true},   {SIGQUIT, true},    {SIGUSR1, true},  {SIGUSR2, true},
+    {SIGALRM, true}, {SIGXCPU, true},  {SIGVTALRM, true},  {SIGPROF, true},  {SIGPWR, true},
 };
 
 void PrintTo(const TSignalCase& row, std::ostream* out)
