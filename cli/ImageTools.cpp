@@ -656,12 +656,24 @@ void Reshape(const TImageRequest& request, TImage& image)
     if (!request.Crops.empty())
         image.Crop(request.Crops);
     image.Exclude(request.Excludes);
+    // A fill without a range covers the image's span as the fills before it left it: the span
+    // grows by each ranged fill.
+    std::vector<TGapFill> fills;
+    std::optional<TGapFill> span;
+    if (!image.Empty())
+        span = TGapFill{image.Lowest(), image.End()};
     for (const TFill& fill : request.Fills) {
-        if (fill.Range)
-            image.FillGaps(fill.Range->First, std::uint64_t{fill.Range->Last} + 1, fill.Byte);
-        else
-            image.FillGaps(image.Lowest(), image.End(), fill.Byte);
+        if (fill.Range) {
+            const TGapFill ranged{fill.Range->First, std::uint64_t{fill.Range->Last} + 1, fill.Byte};
+            fills.push_back(ranged);
+            span = span ? TGapFill{std::min(span->Start, ranged.Start),
+                                   std::max(span->End, ranged.End)}
+                        : ranged;
+        } else if (span) {
+            fills.push_back({span->Start, span->End, fill.Byte});
+        }
     }
+    image.FillGaps(fills);
     if (request.PadTo && !image.Empty())
         image.FillGaps(image.End(), *request.PadTo,
                        request.Fills.empty() ? DefaultFill : request.Fills.back().Byte);

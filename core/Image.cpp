@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <map>
 
 namespace {
 
@@ -205,10 +207,44 @@ void TImage::Exclude(const std::vector<TAddressRange>& ranges)
 
 void TImage::FillGaps(std::uint64_t start, std::uint64_t end, std::uint8_t byte)
 {
-    if (start >= end)
-        return;
-    const std::vector<TImageRun> fill{{start, end, nullptr, byte, 0}};
-    RunList = Interleave(RunList, Subtract(fill, RunList));
+    FillGaps({{start, end, byte}});
+}
+
+// The addresses that hold a byte, or that an earlier fill gave one, are kept as disjoint spans
+// (start to end) in a map: each fill walks only the spans it meets, takes the gaps between them
+// and joins them into one span, so that a span is walked once before it is joined away.
+void TImage::FillGaps(const std::vector<TGapFill>& fills)
+{
+    std::map<std::uint64_t, std::uint64_t> covered;
+    for (const TImageRun& run : RunList) {
+        if (!covered.empty() && std::prev(covered.end())->second == run.Start)
+            std::prev(covered.end())->second = run.End;
+        else
+            covered.emplace_hint(covered.end(), run.Start, run.End);
+    }
+    std::vector<TImageRun> filled;
+    for (const TGapFill& fill : fills) {
+        if (fill.Start >= fill.End)
+            continue;
+        auto span = covered.upper_bound(fill.Start);
+        if (span != covered.begin() && std::prev(span)->second > fill.Start)
+            --span;
+        std::uint64_t at = fill.Start;
+        TSpan joined{fill.Start, fill.End};
+        while (span != covered.end() && span->first <= fill.End) {
+            if (span->first > at)
+                filled.push_back({at, span->first, nullptr, fill.Byte, 0});
+            at = std::max(at, span->second);
+            joined = {std::min(joined.Start, span->first), std::max(joined.End, span->second)};
+            span = covered.erase(span);
+        }
+        if (at < fill.End)
+            filled.push_back({at, fill.End, nullptr, fill.Byte, 0});
+        covered.emplace(joined.Start, joined.End);
+    }
+    std::sort(filled.begin(), filled.end(),
+              [](const TImageRun& a, const TImageRun& b) { return a.Start < b.Start; });
+    RunList = Interleave(RunList, filled);
 }
 
 void TImage::Place(std::uint32_t address, const std::uint8_t* bytes, std::size_t count,

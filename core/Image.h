@@ -27,6 +27,13 @@ struct TImageRun {
     std::uint8_t At(std::uint64_t address) const { return Bytes ? Bytes[address - Start] : Fill; }
 };
 
+// A fill of the addresses from Start up to End (not included) that hold nothing with Byte.
+struct TGapFill {
+    std::uint64_t Start = 0;
+    std::uint64_t End = 0;
+    std::uint8_t Byte = 0;
+};
+
 // What a merge does where the inputs overlap.
 enum class TOverlapPolicy {
     Error,     // any overlap fails the merge
@@ -91,6 +98,9 @@ public:
     void Exclude(const std::vector<TAddressRange>& ranges);
     // Gives byte to every address from start up to end (not included) that holds nothing.
     void FillGaps(std::uint64_t start, std::uint64_t end, std::uint8_t byte);
+    // The fills one after the other: an empty address that two of them cover takes the first
+    // one's byte. In n log n of the runs and fills, however many fills there are.
+    void FillGaps(const std::vector<TGapFill>& fills);
     // Copies count bytes into the image's own storage and puts them at address, over whatever
     // is there; source tags them. The bytes must fit below AddressSpaceEnd.
     void Place(std::uint32_t address, const std::uint8_t* bytes, std::size_t count,
