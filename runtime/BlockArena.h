@@ -17,7 +17,8 @@ class TWorker;
 class TBlockArena {
 public:
     // Each block is one huge page where the system has them: filling an image then costs a fault
-    // per 2 MiB instead of per 4 KiB, which was the largest single cost of loading a large file.
+    // per 2 MiB instead of per 4 KiB; with 4 KiB pages the faults are the largest single cost of
+    // loading a large file.
     static constexpr std::size_t BlockSize = OsSystem::HugePageSize;
 
     TBlockArena();

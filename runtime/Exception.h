@@ -55,6 +55,6 @@ public:
 
 // Raises EConvertError "'<text>' is not a valid integer value", the failure of converting text to
 // an integer. No record's digits are converted as numbers of their own: the digit codec
-// (runtime/HexCodec) reads them. An S-record whose count leaves no room for its checksum still
-// fails with the message that conversion gives.
+// (runtime/HexCodec) reads them. An S-record whose count leaves no room for its checksum fails
+// with the message that conversion gives, all the same.
 [[noreturn]] void RaiseInvalidInteger(std::string_view text);
