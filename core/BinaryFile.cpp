@@ -10,6 +10,16 @@ bool LoadBinaryFile(const std::string& path, std::uint32_t address, TMemPageList
 {
     if (!fromStandardInput && !FileExists(path))
         return false;
+    const auto runsPast = [&] {
+        return EImageError(EscapeControlCharacters(path) + ": a binary loaded at 0x" +
+                           IntToHex(address, 8) + " runs past 0xFFFFFFFF");
+    };
+    // An ordinary file's size is known before a byte is read: one that cannot fit is refused at
+    // once, however large.
+    const std::optional<std::uint64_t> size =
+        fromStandardInput ? std::nullopt : RegularFileSize(path);
+    if (size && address + *size > AddressSpaceEnd)
+        throw runsPast();
     pages.Clear();
     TTextFile file(path);
     if (fromStandardInput)
@@ -21,8 +31,7 @@ bool LoadBinaryFile(const std::string& path, std::uint32_t address, TMemPageList
         page.Used = static_cast<std::int32_t>(
             file.ReadBytes(reinterpret_cast<char*>(page.Data), static_cast<std::size_t>(Capacity)));
         if (at + static_cast<std::uint64_t>(page.Used) > AddressSpaceEnd)
-            throw EImageError(EscapeControlCharacters(path) + ": a binary loaded at 0x" +
-                              IntToHex(address, 8) + " runs past 0xFFFFFFFF");
+            throw runsPast();
         if (page.Used == 0) {
             pages.DropLastPage();
             break;

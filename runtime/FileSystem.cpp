@@ -12,6 +12,11 @@ bool FolderExists(const std::string& path)
     return OsFile::IsFolder(path);
 }
 
+std::optional<std::uint64_t> RegularFileSize(const std::string& path)
+{
+    return OsFile::RegularFileSize(path);
+}
+
 bool IsStreamOrNullDevice(const std::string& path)
 {
     return OsFile::IsStreamOrNullDevice(path);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace OsFile {
@@ -22,6 +23,9 @@ inline constexpr int OsCallKinds = 7;
 bool IsFile(const std::string& path);
 // True when path names an existing folder.
 bool IsFolder(const std::string& path);
+// The size of the ordinary file at path; none for anything else (a device, a FIFO, a folder) or
+// when it cannot be told.
+std::optional<std::uint64_t> RegularFileSize(const std::string& path);
 // True when path names one of the process's open files (/dev/stdout, /dev/stderr, /dev/fd/N,
 // /proc/self/fd/N) or the null device: writing it replaces nothing that could be lost.
 bool IsStreamOrNullDevice(const std::string& path);

@@ -283,6 +283,17 @@ bool IsFolder(const std::string& path)
     return !path.empty() && WideFromUtf8(path, wide) && IsFolder(GetFileAttributesW(wide.c_str()));
 }
 
+std::optional<std::uint64_t> RegularFileSize(const std::string& path)
+{
+    std::wstring wide;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (path.empty() || !WideFromUtf8(path, wide) ||
+        !GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data) ||
+        IsFolder(data.dwFileAttributes) || (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0)
+        return std::nullopt;
+    return (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+}
+
 // Windows has no names for a process's own streams; its null device (NUL) is not handled apart.
 bool IsStreamOrNullDevice(const std::string&)
 {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -397,6 +398,26 @@ TEST_F(TImageToolsTest, DataFailuresExitOneAndKeepTheOldOutput)
     EXPECT_EQ(Read("out.hex"), "old");
     EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"a.bin", "b.bin", "c.bin", "damaged.s19",
                                                        "out.hex", "text.txt", "zero.s19"}));
+}
+
+// An ordinary binary file too large for the room above its address is refused before a byte of it
+// is read: a sparse 5 GiB file fails at once, in little memory, and the old output stays.
+TEST_F(TImageToolsTest, ABinaryTooLargeForItsAddressIsRefusedUnread)
+{
+    std::filesystem::resize_file(Dir.File("a.bin"), std::uint64_t{5} << 30);
+    WriteBytes(Dir.File("out.hex"), "old");
+    TStart start;
+    start.Folder = Dir.Path().string();
+    if (!Sanitized)
+        start.AddressSpaceLimit = 256u << 20;
+    for (const std::string address : {"0x00000000", "0xF0000000"}) {
+        SCOPED_TRACE(address);
+        const TRun run = RunCli(Dir, {"-f", "convert", "a.bin@" + address, "-o", "out.hex"}, start);
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err, "ombrelune-cli: a.bin: a binary loaded at " + address +
+                               " runs past 0xFFFFFFFF\n");
+        EXPECT_EQ(Read("out.hex"), "old");
+    }
 }
 
 // A binary over the whole address space is written as it goes: a FIFO's reader counts 2^32
