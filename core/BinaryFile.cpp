@@ -5,6 +5,8 @@
 #include "runtime/Strings.h"
 #include "runtime/TextFile.h"
 
+#include <algorithm>
+
 bool LoadBinaryFile(const std::string& path, std::uint32_t address, TMemPageList& pages,
                     bool fromStandardInput)
 {
@@ -25,11 +27,14 @@ bool LoadBinaryFile(const std::string& path, std::uint32_t address, TMemPageList
     if (fromStandardInput)
         file.AssignStandardStreams();
     file.Reset();
-    constexpr auto Capacity = static_cast<std::int32_t>(TMemPageList::StorageBlockSize);
-    for (std::uint64_t at = address;; at += Capacity) {
-        TMemPage& page = pages.NewPage(Capacity, static_cast<std::uint32_t>(at));
+    // Pages grow from a small one to the largest, so that a small file costs about its size.
+    std::int32_t capacity = 16 * 1024;
+    constexpr auto LargestPage = static_cast<std::int32_t>(TMemPageList::StorageBlockSize);
+    for (std::uint64_t at = address;; at += static_cast<std::uint64_t>(capacity),
+                       capacity = std::min(capacity * 2, LargestPage)) {
+        TMemPage& page = pages.NewPage(capacity, static_cast<std::uint32_t>(at));
         page.Used = static_cast<std::int32_t>(
-            file.ReadBytes(reinterpret_cast<char*>(page.Data), static_cast<std::size_t>(Capacity)));
+            file.ReadBytes(reinterpret_cast<char*>(page.Data), static_cast<std::size_t>(capacity)));
         if (at + static_cast<std::uint64_t>(page.Used) > AddressSpaceEnd)
             throw runsPast();
         if (page.Used == 0) {
@@ -37,7 +42,7 @@ bool LoadBinaryFile(const std::string& path, std::uint32_t address, TMemPageList
             break;
         }
         pages.TrimLastPage();
-        if (page.Used < Capacity)
+        if (page.Used < capacity)
             break;
     }
     file.Close();

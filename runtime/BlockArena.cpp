@@ -2,12 +2,18 @@
 
 #include "runtime/Worker.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
-void TBlockArena::TFree::operator()(std::uint8_t* block) const noexcept
+TBlockArena::TBlock::TBlock(TBlock&& other) noexcept
+    : Bytes(std::exchange(other.Bytes, nullptr)), Size(other.Size)
 {
-    OsSystem::Free(block, BlockSize);
+}
+
+TBlockArena::TBlock::~TBlock()
+{
+    OsSystem::Free(Bytes, Size);
 }
 
 TBlockArena::TBlockArena() = default;
@@ -26,7 +32,7 @@ TBlockArena& TBlockArena::operator=(TBlockArena&& other)
     other.EndHelper();
     Blocks = std::move(other.Blocks);
     other.Blocks.clear();
-    Used = std::exchange(other.Used, BlockSize);
+    Used = std::exchange(other.Used, 0);
     Prepared = std::exchange(other.Prepared, nullptr);
     return *this;
 }
@@ -46,7 +52,7 @@ void TBlockArena::EndHelper() noexcept
 void TBlockArena::Clear()
 {
     Blocks.clear();
-    Used = BlockSize;
+    Used = 0;
     if (Preparer)
         Preparer->Wait();
     OsSystem::Free(std::exchange(Prepared, nullptr), BlockSize);
@@ -56,11 +62,15 @@ void TBlockArena::Clear()
 // nothing clears them again.
 std::uint8_t* TBlockArena::Take(std::size_t size)
 {
-    if (BlockSize - Used < size) {
-        Blocks.emplace_back(NewBlock());
+    if (Blocks.empty() || Blocks.back().Size - Used < size) {
+        std::size_t blockSize =
+            Blocks.empty() ? FirstBlockSize : std::min(Blocks.back().Size * 2, BlockSize);
+        while (blockSize < size)
+            blockSize *= 2;
+        Blocks.emplace_back(NewBlock(blockSize), blockSize);
         Used = 0;
     }
-    std::uint8_t* bytes = Blocks.back().get() + Used;
+    std::uint8_t* bytes = Blocks.back().Bytes + Used;
     Used += size;
     return bytes;
 }
@@ -70,17 +80,23 @@ void TBlockArena::GiveBackTail(std::size_t count) noexcept
     Used -= count;
 }
 
-// The block the helper made ready if there is one, else a block made here.
-std::uint8_t* TBlockArena::NewBlock()
+// The block the helper made ready if it has that size, else a block made here. The helper is
+// started once the blocks have reached their full size: only then is a long run of them likely.
+std::uint8_t* TBlockArena::NewBlock(std::size_t size)
 {
     if (Preparer)
         Preparer->Wait();
     auto* block = std::exchange(Prepared, nullptr);
+    if (block && size != BlockSize) {
+        OsSystem::Free(block, BlockSize);
+        block = nullptr;
+    }
     if (!block)
-        block = static_cast<std::uint8_t*>(OsSystem::AllocateZeroed(BlockSize));
+        block = static_cast<std::uint8_t*>(OsSystem::AllocateZeroed(size));
     if (!block)
         throw std::bad_alloc();
-    if (!Blocks.empty() && (Preparer || (Preparer = TWorker::TryStart())))
+    if (size == BlockSize && !Blocks.empty() && Blocks.back().Size == BlockSize &&
+        (Preparer || (Preparer = TWorker::TryStart())))
         PrepareNextBlock();
     return block;
 }

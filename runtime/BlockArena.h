@@ -11,15 +11,18 @@
 
 class TWorker;
 
-// Hands out zeroed bytes from blocks of BlockSize. What it hands out stays in place until Clear or
-// the arena's end. The last bytes handed out can be cut short (GiveBackTail), so that an array
-// that needed room while it was filled keeps only what it holds.
+// Hands out zeroed bytes from blocks that grow from FirstBlockSize to BlockSize, each twice the one
+// before: a small image (and a program that holds thousands of them) costs about its bytes, a large
+// one its bytes in blocks of BlockSize. What it hands out stays in place until Clear or the arena's
+// end. The last bytes handed out can be cut short (GiveBackTail), so that an array that needed
+// room while it was filled keeps only what it holds.
 class TBlockArena {
 public:
-    // Each block is one huge page where the system has them: filling an image then costs a fault
-    // per 2 MiB instead of per 4 KiB; with 4 KiB pages the faults are the largest single cost of
-    // loading a large file.
+    // The largest block is one huge page where the system has them: filling an image then costs a
+    // fault per 2 MiB instead of per 4 KiB; with 4 KiB pages the faults are the largest single cost
+    // of loading a large file.
     static constexpr std::size_t BlockSize = OsSystem::HugePageSize;
+    static constexpr std::size_t FirstBlockSize = 16 * 1024;
 
     TBlockArena();
     // The blocks move; each arena keeps its own helper.
@@ -28,8 +31,8 @@ public:
     ~TBlockArena();
 
     // `size` zero bytes (1 to BlockSize), right after the last ones handed out when the current
-    // block has room, else at the start of a new block. Raises std::bad_alloc when the system has
-    // no memory for a block.
+    // block has room, else at the start of a new block, of the next size or of the smallest that
+    // holds size. Raises std::bad_alloc when the system has no memory for a block.
     std::uint8_t* Take(std::size_t size);
     // Takes back the last `count` bytes of the last Take, which the caller has not written, so that
     // the next Take hands them out again.
@@ -38,16 +41,22 @@ public:
     void Clear();
 
 private:
-    struct TFree {
-        void operator()(std::uint8_t* block) const noexcept;
+    struct TBlock {
+        TBlock(std::uint8_t* bytes, std::size_t size) : Bytes(bytes), Size(size) {}
+        TBlock(TBlock&& other) noexcept;
+        TBlock& operator=(TBlock&&) = delete;
+        ~TBlock();
+
+        std::uint8_t* Bytes;
+        std::size_t Size;
     };
 
-    std::uint8_t* NewBlock();
+    std::uint8_t* NewBlock(std::size_t size);
     void PrepareNextBlock();
     void EndHelper() noexcept;
 
-    std::vector<std::unique_ptr<std::uint8_t, TFree>> Blocks;
-    std::size_t Used = BlockSize; // of the last block
+    std::vector<TBlock> Blocks;
+    std::size_t Used = 0; // of the last block
     // Once an arena needs a second block it is likely to need more: from then on a helper thread
     // takes the next block from the system and touches each of its pages while this one is
     // filled, so that the system's zeroing of fresh memory, which costs about as much as decoding

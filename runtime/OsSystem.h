@@ -13,8 +13,9 @@ inline constexpr std::size_t HugePageSize = 2 * 1024 * 1024;
 // each page of a block.
 inline constexpr std::size_t PageSize = 4096;
 
-// A block of size bytes, all zero, aligned to HugePageSize where the system has huge pages (to its
-// own page size elsewhere); nullptr when the system has no memory for it.
+// A block of size bytes, all zero; one of at least HugePageSize is aligned to HugePageSize where
+// the system has huge pages (to its own page size elsewhere); nullptr when the system has no
+// memory for it.
 //
 // A loaded image of tens of MiB is touched for the first time as it is filled, and on many systems
 // (virtual machines above all) the fault of every 4 KiB page costs far more than filling it. Where

@@ -12,10 +12,16 @@
 
 namespace OsSystem {
 
-// Maps one huge page more than asked, then unmaps what lies before the first aligned address and
-// after the block.
+// A block smaller than a huge page is mapped as it is. A larger one is mapped with one huge page
+// more than asked, then what lies before the first aligned address and after the block is
+// unmapped.
 void* AllocateZeroed(std::size_t size) noexcept
 {
+    if (size < HugePageSize) {
+        void* block =
+            ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return block == MAP_FAILED ? nullptr : block;
+    }
     const std::size_t mapped = size + HugePageSize;
     void* raw = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)
