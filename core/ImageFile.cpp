@@ -21,9 +21,10 @@ bool IsSRecord(TSRec& record, std::string_view line)
 }
 
 // Reads lines of file until one is a valid record of either format, and answers that format; None
-// when no line is, or none comes before the bytes that can be read again run out (see
-// TTextFile::MaxKeptForRewind). hasText tells whether a line read past is not blank.
-TFileFormat ReadToFirstRecord(TTextFile& file, bool& hasText)
+// when no line is, or, unless the file canBeReadAgain (an ordinary file), none comes before the
+// bytes kept for a rewind run out (see TTextFile::MaxKeptForRewind). hasText tells whether a line
+// read past is not blank.
+TFileFormat ReadToFirstRecord(TTextFile& file, bool canBeReadAgain, bool& hasText)
 {
     THexRec hexRecord;
     TSRec sRecord;
@@ -31,7 +32,8 @@ TFileFormat ReadToFirstRecord(TTextFile& file, bool& hasText)
         const std::string_view line = file.ReadLn();
         if (file.RewindGivenUp()) {
             hasText = true;
-            return TFileFormat::None;
+            if (!canBeReadAgain)
+                return TFileFormat::None;
         }
         if (file.LineTooLong())
             continue;
@@ -44,12 +46,14 @@ TFileFormat ReadToFirstRecord(TTextFile& file, bool& hasText)
     return TFileFormat::None;
 }
 
-// The reader takes over file, open at its first line, and loads it whole.
+// The reader takes over file, open at its first line, and loads it whole; without a file, the
+// reader opens path itself.
 template <typename TReader>
-void LoadWith(const std::string& path, TTextFile& file, TImageFile& image)
+void LoadWith(const std::string& path, TTextFile* file, TImageFile& image)
 {
     TReader reader(path);
-    reader.File.TakeOver(file);
+    if (file)
+        reader.File.TakeOver(*file);
     reader.Open();
     image.Pages = std::move(reader.Pages);
     image.RecordCounts = reader.RecordCounts;
@@ -62,7 +66,8 @@ void LoadWith(const std::string& path, TTextFile& file, TImageFile& image)
 } // namespace
 
 // The lines read to tell the format are kept and read again by the format's reader: the file is
-// opened and read once, which is all a pipe allows.
+// opened and read once, which is all a pipe allows. An ordinary file whose first record comes
+// after more than the bytes kept is opened again instead.
 bool LoadImageFile(const std::string& path, TImageFile& image, bool fromStandardInput)
 {
     if (!fromStandardInput && !FileExists(path))
@@ -72,14 +77,21 @@ bool LoadImageFile(const std::string& path, TImageFile& image, bool fromStandard
     if (fromStandardInput)
         file.AssignStandardStreams();
     file.ResetForRewind();
-    image.Format = ReadToFirstRecord(file, image.HasText);
+    const bool canBeReadAgain = !fromStandardInput && RegularFileSize(path).has_value();
+    image.Format = ReadToFirstRecord(file, canBeReadAgain, image.HasText);
     if (image.Format == TFileFormat::None)
         return true;
     image.HasText = true;
-    file.Rewind();
+    TTextFile* rewound = nullptr;
+    if (file.RewindGivenUp()) {
+        file.Close();
+    } else {
+        file.Rewind();
+        rewound = &file;
+    }
     if (image.Format == TFileFormat::IntelHex)
-        LoadWith<THexFile>(path, file, image);
+        LoadWith<THexFile>(path, rewound, image);
     else
-        LoadWith<TS3File>(path, file, image);
+        LoadWith<TS3File>(path, rewound, image);
     return true;
 }

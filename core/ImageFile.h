@@ -30,7 +30,10 @@ struct TImageFile {
 
 // Loads the file at path with the reader of its format; a file of neither format loads as an
 // empty image. The file is opened and read once, from its start to its end, so that a pipe, a FIFO
-// or standard input (fromStandardInput: path then only names it) loads as a file does. Answers
+// or standard input (fromStandardInput: path then only names it) loads as a file does; there the
+// first record must come within TTextFile::MaxKeptForRewind bytes, else the input holds neither
+// format. An ordinary file is searched to its end, and read again when its first record lies
+// past that. Answers
 // false when no file exists at path. Raises EInOutError when the file cannot be read, and
 // EConvertError (with the file and line) when an S-record line cannot be converted.
 bool LoadImageFile(const std::string& path, TImageFile& image, bool fromStandardInput = false);

@@ -213,6 +213,7 @@ void TTextFile::ReadLnAcrossBuffers(std::string& line)
 {
     line.clear();
     LastLineTooLong = false;
+    const bool rewindGivenUp = In.KeptBytesLetGo();
     while (!In.Window().empty() || Fill()) {
         const std::string_view window = In.Window();
         const auto* lf = static_cast<const char*>(std::memchr(window.data(), '\n', window.size()));
@@ -225,7 +226,7 @@ void TTextFile::ReadLnAcrossBuffers(std::string& line)
                 line.resize(LongestLine);
         }
         In.Consume(lf ? length + 1 : length);
-        if (lf)
+        if (lf || rewindGivenUp != In.KeptBytesLetGo())
             break;
     }
     ++LinesRead;

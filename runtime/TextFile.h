@@ -60,7 +60,8 @@ public:
     void ResetForRewind();
     // Whether the bytes kept since ResetForRewind were let go, so that Rewind can no longer start
     // the input again. They are bounded (see MaxKeptForRewind), so that an input without records
-    // or line ends (/dev/zero) is read in bounded memory.
+    // or line ends (/dev/zero) is read in bounded memory: a line under way when they are let go
+    // ends there, so that a reader looking for its first record learns it at once.
     bool RewindGivenUp() const { return In.KeptBytesLetGo(); }
     // Starts the input again at its first line: the lines read since ResetForRewind come again,
     // numbered from 1, then the rest of the input. Once, after ResetForRewind, unless

@@ -259,6 +259,32 @@ TEST(InspectTest, ReadsEachFileOnceFromPipesFifosAndStandardInput)
     }
 }
 
+// A file on disk is searched for its first record to its end; a pipe only within the bytes kept to
+// read it again, and an endless input without records or line ends is given up there.
+TEST(InspectTest, TheFirstRecordIsFoundAnywhereInAFileAndWithinTheKeptBytesOfAPipe)
+{
+    TTempDir dir;
+    std::string late;
+    for (int k = 0; k < 9 * 1024; ++k)
+        late += std::string(1023, 'x') + '\n';
+    WriteBytes(dir.File("late.hex"), late + ":020000001122CB\r\n:00000001FF\r\n");
+    const struct {
+        const char* Script;
+        std::string Out;
+    } cases[] = {
+        {"timeout 20 \"$CLI\" info late.hex | sed -n 2p", "format: Intel HEX\n"},
+        {"timeout 20 \"$CLI\" -f convert late.hex -o out.s19 2>/dev/null && cat out.s19",
+         "S307000000001122C5\r\nS70500000000FA\r\n"},
+        {"cat late.hex | timeout 20 \"$CLI\" info - | sed -n 2p", "format: none\n"},
+        {"timeout 20 \"$CLI\" info - < /dev/zero | sed -n 2p", "format: none\n"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Script);
+        const TRun run = RunBash(dir, row.Script);
+        EXPECT_EQ(run.Out, row.Out);
+    }
+}
+
 // compare and info say what they read past in the words of a conversion's warnings, and --strict
 // refuses such a file as a conversion does: one line naming the first, nothing on standard output.
 TEST(InspectTest, ReportsLinesReadPastAndStrictRefusesThem)
