@@ -338,24 +338,26 @@ TEST_F(OutputTargetTest, InputWithoutLineEndsIsReadInBoundedMemory)
     EXPECT_EQ(run.Err, "ombrelune-cli: " + zeros + ": no Intel HEX record could be read\n");
     EXPECT_FALSE(std::filesystem::exists(Dir.File("zeros.s19")));
 
-    // /dev/zero never ends: the program reads on in a few MiB until it is stopped.
+    // info and compare give up /dev/zero once the bytes they keep to read it again run out.
+    const TRun info = RunCli(Dir, {"info", "/dev/zero"}, start);
+    EXPECT_EQ(info.ExitCode, 0);
+    EXPECT_NE(info.Out.find("\nformat: none\n"), std::string::npos) << info.Out;
+    const TRun compare = RunCli(Dir, {"compare", "/dev/zero", zeros}, start);
+    EXPECT_EQ(compare.ExitCode, 2);
+    EXPECT_EQ(compare.Err, "ombrelune-cli: /dev/zero: no Intel HEX or S-record line found\n");
+
+    // A conversion reads its whole input: on /dev/zero it reads on in a few MiB until it is
+    // stopped.
     long resident = -1;
     start.Control = [&resident](pid_t child) {
         std::this_thread::sleep_for(std::chrono::seconds(2));
         resident = ResidentKiB(child);
         kill(child, SIGTERM);
     };
-    const std::vector<std::string> endlessRuns[] = {
-        {"hex2srec", "/dev/zero", Dir.File("endless.s19")}, {"info", "/dev/zero"},
-        {"compare", "/dev/zero", zeros}};
-    for (const auto& arguments : endlessRuns) {
-        SCOPED_TRACE(arguments.front());
-        resident = -1;
-        const TRun endless = RunCli(Dir, arguments, start);
-        EXPECT_EQ(endless.Signal, SIGTERM) << endless.Err;
-        EXPECT_GT(resident, 0);
-        EXPECT_LT(resident, 32 * 1024);
-    }
+    const TRun endless = RunCli(Dir, {"hex2srec", "/dev/zero", Dir.File("endless.s19")}, start);
+    EXPECT_EQ(endless.Signal, SIGTERM) << endless.Err;
+    EXPECT_GT(resident, 0);
+    EXPECT_LT(resident, 32 * 1024);
 }
 
 // The conversion of a large image, run up to a chosen point and held there.
