@@ -89,12 +89,7 @@ EOF
 format_of() { case $1 in *.hex) echo -intel ;; *) echo -motorola ;; esac; }
 openocd_type() { case $1 in *.hex) echo ihex ;; *) echo s19 ;; esac; }
 
-# The start address srec_info reads, or "none".
-start_of() {
-  local start
-  start=$(srec_info "$1" "$(format_of "$1")" 2>/dev/null | sed -n 's/^Execution Start Address: *//p')
-  echo "${start:-none}"
-}
+. "$(dirname "${BASH_SOURCE[0]}")/start-of.sh"
 
 # "verified N bytes" as OpenOCD's test_image says it, or the error it gives.
 openocd_verdict() {

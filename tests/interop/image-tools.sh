@@ -30,13 +30,7 @@ fail() {
 }
 pass() { echo "ok: $*"; }
 
-# The start address srec_info reads in a file (Intel HEX when its name ends in .hex), or "none".
-start_of() {
-  local format=()
-  [[ $1 == *.hex ]] && format=(-intel)
-  srec_info "$1" "${format[@]}" 2>/dev/null | sed -n 's/^Execution Start Address: *//p' | grep . ||
-    echo none
-}
+. "$(dirname "${BASH_SOURCE[0]}")/start-of.sh"
 
 # --- Inputs: a bootloader and an application for a Cortex-M3 at 0x08000000 ----------------------
 

@@ -52,13 +52,7 @@ for real in /usr/share/arduino/hardware/arduino/avr/bootloaders/*/*.hex \
     cp "$real" "$work/real-$(basename "$(dirname "$real")")-$(basename "$real")"
 done
 
-# The start address srec_info reads, or "none".
-start_of() {
-  local format=()
-  [[ $1 == *.hex ]] && format=(-intel)
-  srec_info "$1" "${format[@]}" 2>/dev/null | sed -n 's/^Execution Start Address: *//p' | grep . ||
-    echo none
-}
+. "$(dirname "${BASH_SOURCE[0]}")/start-of.sh"
 
 # The start address ombrelune-cli info reports: the last record's.
 info_start_of() {
