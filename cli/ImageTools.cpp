@@ -5,12 +5,12 @@
 #include "core/BinaryFile.h"
 #include "core/Checksum.h"
 #include "core/Image.h"
+#include "core/ImageRecipe.h"
 #include "core/ImageWriter.h"
 #include "runtime/Exception.h"
 #include "runtime/FileSystem.h"
 #include "runtime/Strings.h"
 
-#include <deque>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -21,7 +21,6 @@ namespace {
 constexpr std::string_view ConvertCommand = "convert";
 constexpr std::string_view CrcCommand = "crc";
 constexpr std::string_view ExecStartAddress = "exec-start-address";
-constexpr std::uint8_t DefaultFill = 0xFF;
 
 // The options of the image commands that take a value, each once at most unless repeatable.
 struct TValueOption {
@@ -60,12 +59,6 @@ bool IsFlagOption(std::string_view name)
 [[noreturn]] void Refuse(const std::string& message)
 {
     throw TUsageError{message};
-}
-
-std::string Hex8(std::uint64_t value)
-{
-    std::string text = "0x";
-    return text.append(IntToHex(static_cast<std::uint32_t>(value), 8));
 }
 
 std::optional<std::uint32_t> ParseAddress(std::string_view text)
@@ -108,64 +101,44 @@ TAddressRange RangeOption(std::string_view option, const std::string& text)
     return *range;
 }
 
-// What the command line asks convert or crc to do with one input.
-struct TInputOperand {
-    std::string Path;
-    std::optional<std::uint32_t> BinaryAt; // a binary loaded there
-    bool Standard() const { return Path == StandardStream; }
-    std::string Name() const { return Standard() ? "standard input" : Path; }
-};
-
 // "-" and "FILE" are read as text, "-@ADDR" and "FILE@ADDR" as binaries at ADDR.
-TInputOperand InputOf(const std::string& operand)
+TRecipeInput InputOf(const std::string& operand)
 {
+    std::string path = operand;
+    std::optional<std::uint32_t> binaryAt;
     const std::size_t at = operand.rfind('@');
     if (at != std::string::npos && at > 0) {
-        if (const std::optional<std::uint32_t> address = ParseAddress(operand.substr(at + 1)))
-            return {operand.substr(0, at), address};
+        if (const std::optional<std::uint32_t> address = ParseAddress(operand.substr(at + 1))) {
+            path = operand.substr(0, at);
+            binaryAt = address;
+        }
     }
-    return {operand, std::nullopt};
+    return {path, path == StandardStream, binaryAt};
 }
 
-struct TFill {
-    std::uint8_t Byte;
-    std::optional<TAddressRange> Range;
-};
+// An input as messages name it, before Shown.
+std::string NameOf(const TRecipeInput& input)
+{
+    return input.Standard ? "standard input" : input.Path;
+}
 
-// A value computed and written into the image: --crc or --checksum.
-struct TPlacedValue {
-    std::string Option;
-    std::string Given;
-    bool Crc;
-    std::string Model;
-    std::uint32_t Address;
-    std::optional<TAddressRange> Range;
-};
-
+// What the command line asks of convert or crc: the recipe, with what the write and the messages
+// need beside it.
 struct TImageRequest {
     std::string Command;
     std::vector<std::string> Operands;
-    std::vector<TInputOperand> Inputs;
+    TImageRecipe Recipe;
     std::optional<std::string> Output;
     std::optional<std::string> To;
-    TOverlapPolicy Overlap = TOverlapPolicy::Error;
-    std::optional<std::uint32_t> Start;
-    bool NoStart = false;
-    std::optional<std::int64_t> Offset;
     std::string OffsetGiven;
-    std::vector<TAddressRange> Crops;
-    std::vector<TAddressRange> Excludes;
-    std::vector<TFill> Fills;
-    std::optional<std::uint64_t> PadTo;
-    std::vector<TPlacedValue> Values;
-    bool BigEndian = false;
+    // Each placed value as given, "--crc CRC-32@0x7FFC", in the recipe's order.
+    std::vector<std::string> ValuesGiven;
     std::optional<std::string> SRecordType;
     std::optional<std::string> Header;
     bool Count = false;
     std::optional<std::uint32_t> BinaryFrom;
     std::optional<std::string> RecordSize;
     bool Force = false;
-    bool Strict = false;
     bool DisableStart = false;
     std::set<std::string> Given; // the options given, by name
 };
@@ -211,11 +184,6 @@ TFill FillOf(const std::string& text)
     return {static_cast<std::uint8_t>(*byte), range};
 }
 
-std::unique_ptr<TChecksum> MakeValue(bool crc, const std::string& model)
-{
-    return crc ? MakeCrc(model) : MakeSum(model);
-}
-
 // MODEL@ADDR or MODEL@ADDR:FIRST-LAST.
 TPlacedValue ValueOf(const std::string& option, const std::string& text)
 {
@@ -225,7 +193,8 @@ TPlacedValue ValueOf(const std::string& option, const std::string& text)
     const std::size_t at = text.find('@');
     if (at == std::string::npos)
         Refuse(option + " takes " + form + ", not '" + text + "'");
-    TPlacedValue placed{option, text, crc, text.substr(0, at), 0, std::nullopt};
+    TPlacedValue placed{crc ? TPlacedValue::TKind::Crc : TPlacedValue::TKind::Sum,
+                        text.substr(0, at), 0, std::nullopt};
     const std::string_view place = std::string_view(text).substr(at + 1);
     const std::size_t colon = place.find(':');
     const std::optional<std::uint32_t> address = ParseAddress(place.substr(0, colon));
@@ -236,7 +205,7 @@ TPlacedValue ValueOf(const std::string& option, const std::string& text)
     placed.Address = *address;
     std::unique_ptr<TChecksum> value;
     try {
-        value = MakeValue(crc, placed.Model);
+        value = MakeValue(placed);
     } catch (const EChecksumModel& error) {
         Refuse(option + ": " + error.Message);
     }
@@ -272,30 +241,31 @@ void Apply(TImageRequest& request, const std::string& name, const std::string& v
     else if (name == "--to")
         request.To = value;
     else if (name == "--overlap")
-        request.Overlap = OverlapOf(value);
+        request.Recipe.Overlap = OverlapOf(value);
     else if (name == "--start")
-        request.Start = AddressOption(name, value);
+        request.Recipe.Start = AddressOption(name, value);
     else if (name == "--offset") {
-        request.Offset = OffsetOf(value);
+        request.Recipe.Offset = OffsetOf(value);
         request.OffsetGiven = value;
     } else if (name == "--crop")
-        request.Crops.push_back(RangeOption(name, value));
+        request.Recipe.Crops.push_back(RangeOption(name, value));
     else if (name == "--exclude")
-        request.Excludes.push_back(RangeOption(name, value));
+        request.Recipe.Excludes.push_back(RangeOption(name, value));
     else if (name == "--fill")
-        request.Fills.push_back(FillOf(value));
+        request.Recipe.Fills.push_back(FillOf(value));
     else if (name == "--pad-to") {
         const std::optional<std::uint64_t> end = ParseUnsigned(value);
         if (!end || *end > AddressSpaceEnd)
             Refuse("--pad-to takes an address from 0 to 0x100000000 (decimal or 0x hex), not '" +
                    value + "'");
-        request.PadTo = end;
-    } else if (name == "--crc" || name == "--checksum")
-        request.Values.push_back(ValueOf(name, value));
-    else if (name == "--endian") {
+        request.Recipe.PadTo = end;
+    } else if (name == "--crc" || name == "--checksum") {
+        request.Recipe.Values.push_back(ValueOf(name, value));
+        request.ValuesGiven.push_back(name + " " + value);
+    } else if (name == "--endian") {
         if (value != "little" && value != "big")
             Refuse("--endian takes little or big, not '" + value + "'");
-        request.BigEndian = value == "big";
+        request.Recipe.BigEndian = value == "big";
     } else if (name == "--srec-type")
         request.SRecordType = value;
     else if (name == "--header") {
@@ -309,7 +279,8 @@ void Apply(TImageRequest& request, const std::string& name, const std::string& v
         const std::uint32_t address = AddressOption(name, value);
         if (index + 1 >= arguments.size())
             Refuse("option '--binary-at' needs an address and a file");
-        request.Inputs.push_back({arguments[++index], address});
+        const std::string& path = arguments[++index];
+        request.Recipe.Inputs.push_back({path, path == StandardStream, address});
     } else if (name == "--record-size")
         request.RecordSize = value;
     else if (name == "--disable") {
@@ -324,9 +295,9 @@ void ApplyFlag(TImageRequest& request, const std::string& name)
     if (name == "-f" || name == "--force")
         request.Force = true;
     else if (name == "--strict")
-        request.Strict = true;
+        request.Recipe.Strict = true;
     else if (name == "--no-start")
-        request.NoStart = true;
+        request.Recipe.DropStart = true;
     else if (name == "--count")
         request.Count = true;
 }
@@ -358,7 +329,7 @@ TImageRequest ParseImageArguments(const std::vector<std::string>& arguments)
             } else if (request.Command == ConvertCommand) {
                 if (argument.empty())
                     Refuse("a file name must not be empty");
-                request.Inputs.push_back(InputOf(argument));
+                request.Recipe.Inputs.push_back(InputOf(argument));
             } else {
                 request.Operands.push_back(argument);
             }
@@ -403,7 +374,8 @@ void CheckOptionsOf(const TImageRequest& request)
         if (name != "--strict" && name != "--fill")
             Refuse("option '" + name + "' is for convert only");
     }
-    if (request.Fills.size() > 1 || (request.Fills.size() == 1 && request.Fills[0].Range))
+    const std::vector<TFill>& fills = request.Recipe.Fills;
+    if (fills.size() > 1 || (fills.size() == 1 && fills[0].Range))
         Refuse("--fill for crc takes one BYTE, from 0 to 0xFF, and no range");
 }
 
@@ -502,84 +474,71 @@ TImageWriteOptions WriteOptionsOf(const TImageRequest& request)
     options.CountRecord = request.Count;
     options.WriteStartAddress = !request.DisableStart;
     options.BinaryFrom = request.BinaryFrom;
-    if (!request.Fills.empty())
-        options.GapFill = request.Fills.back().Byte;
+    if (!request.Recipe.Fills.empty())
+        options.GapFill = request.Recipe.PadByte();
     return options;
 }
 
 void CheckConvert(const TImageRequest& request)
 {
-    if (request.Inputs.empty())
+    if (request.Recipe.Inputs.empty())
         Refuse("missing INPUT");
     if (!request.Output)
         Refuse("missing -o OUTPUT");
     if (request.Output->empty())
         Refuse("a file name must not be empty");
     std::size_t standard = 0;
-    for (const TInputOperand& input : request.Inputs)
-        standard += input.Standard() ? 1 : 0;
+    for (const TRecipeInput& input : request.Recipe.Inputs)
+        standard += input.Standard ? 1 : 0;
     if (standard > 1)
         Refuse("only one INPUT can be standard input");
-    if (request.Start && request.NoStart)
+    if (request.Recipe.Start && request.Recipe.DropStart)
         Refuse("--start and --no-start cannot go together");
 }
 
-// The inputs loaded, which the image's runs point into.
-struct TLoadedInputs {
-    std::deque<TImageFile> Texts;
-    std::deque<TMemPageList> Binaries;
-    std::deque<TMemoryMap> Maps;
-};
+// Tells of the inputs as the recipe loads them: the lines each read past, as warnings in input
+// order, and which input is being read, for a reader's failure.
+class TLoadReport : public TRecipeListener {
+public:
+    TLoadReport(const TImageRecipe& recipe, std::ostream& err) : Recipe(recipe), Err(err) {}
 
-// Loads one input as an image tagged with its index. When it cannot, says why on err, sets
-// status and answers false.
-bool LoadImage(const TInputOperand& input, std::uint32_t index, bool strict, TLoadedInputs& loaded,
-               TImage& image, std::ostream& err, int& status)
-{
-    if (!input.Standard() && FolderExists(input.Path)) {
-        status = Fail(err, Shown(input.Path) + ": is a folder, not an input file");
-        return false;
+    void Loading(std::size_t input) override { Reading = input; }
+    void Loaded(std::size_t input, const TSkippedLines& skipped) override
+    {
+        Reading.reset();
+        WriteSkippedLineWarnings(Err, NameOf(Recipe.Inputs[input]), skipped);
     }
-    if (!input.Standard() && !FileExists(input.Path)) {
-        status = Fail(err, Shown(input.Path) + ": no such input file");
-        return false;
-    }
-    TMemoryMap& map = loaded.Maps.emplace_back();
-    std::optional<std::uint32_t> start;
-    if (input.BinaryAt) {
-        TMemPageList& pages = loaded.Binaries.emplace_back();
+
+    // The message of the exception being handled when it is an input's failure to load; none for
+    // any other. Only for a catch block's body.
+    std::optional<std::string> LoadFailure() const
+    {
         try {
-            LoadBinaryFile(input.Path, *input.BinaryAt, pages, input.Standard());
+            throw;
+        } catch (const EInputError& error) {
+            const std::string name = NameOf(Recipe.Inputs[error.Input]);
+            if (error.ReadPast)
+                return DescribeSkippedLine(name, *error.ReadPast);
+            return Shown(name) + ": " + error.Message;
+        } catch (const EConvertError& error) {
+            if (Reading)
+                return PlaceOf(error) + error.Message;
         } catch (const std::bad_alloc&) {
-            status = Fail(err, "Not enough memory to load \"" + Shown(input.Name()) + "\"");
-            return false;
+            if (Reading)
+                return "Not enough memory to load \"" + Shown(NameOf(Recipe.Inputs[*Reading])) +
+                       "\"";
         } catch (const std::exception& error) {
-            status = Fail(err, error.what());
-            return false;
+            if (Reading)
+                return std::string(error.what());
         }
-        map.Write(pages);
-    } else {
-        TImageFile& file = loaded.Texts.emplace_back();
-        if (!LoadInput(TInput(input.Path), file, strict, err, ExitFailed, status))
-            return false;
-        if (file.Format == TFileFormat::None && file.HasText) {
-            status = Fail(err, Shown(input.Name()) + ": no Intel HEX or S-record line found");
-            return false;
-        }
-        if (file.DataRecordLines == 0 && !file.SkippedLines.Empty()) {
-            status = Fail(err, Shown(input.Name()) + (file.Format == TFileFormat::IntelHex
-                                                          ? ": no Intel HEX record could be read"
-                                                          : ": no S-record could be read"));
-            return false;
-        }
-        WriteSkippedLineWarnings(err, input.Name(), file.SkippedLines);
-        map.Write(file.Pages);
-        start = file.StartAddress;
+        return std::nullopt;
     }
-    image = TImage(map, index);
-    image.StartAddress = start;
-    return true;
-}
+
+private:
+    const TImageRecipe& Recipe;
+    std::ostream& Err;
+    std::optional<std::size_t> Reading;
+};
 
 std::string ByteText(std::uint8_t byte)
 {
@@ -587,99 +546,53 @@ std::string ByteText(std::uint8_t byte)
     return text.append(IntToHex(byte, 2));
 }
 
-std::string ConflictMessage(const EOverlapConflict& conflict, const TImageRequest& request,
-                            TOverlapPolicy policy)
+std::string ConflictMessage(const EOverlapConflict& conflict, const TImageRequest& request)
 {
-    const std::string older = Shown(request.Inputs[conflict.OlderSource].Name());
-    const std::string newer = Shown(request.Inputs[conflict.NewerSource].Name());
+    const std::string older = Shown(NameOf(request.Recipe.Inputs[conflict.OlderSource]));
+    const std::string newer = Shown(NameOf(request.Recipe.Inputs[conflict.NewerSource]));
     const std::string bytes = " (" + older + " has " + ByteText(conflict.OlderByte) + ", " + newer +
                               " has " + ByteText(conflict.NewerByte) + ")";
-    if (policy == TOverlapPolicy::Identical)
+    if (request.Recipe.Overlap == TOverlapPolicy::Identical)
         return older + " and " + newer + " differ at " + Hex8(conflict.Address) + bytes;
     return older + " and " + newer + " overlap at " + Hex8(conflict.Address) + bytes +
            ": choose --overlap identical, first or last";
 }
 
-// Computes each --crc and --checksum in the order given and writes it into the image.
-void PlaceValues(const TImageRequest& request, TImage& image)
+// "--crc CRC-32@0x7FFC: 0x00000010 in 0x00000000-0x00007FFB holds no byte: fill the gaps first
+// (--fill)".
+std::string PlacedValueFailure(const TImageRequest& request, const ESpanError& error)
 {
-    const auto source = static_cast<std::uint32_t>(request.Inputs.size());
-    for (const TPlacedValue& placed : request.Values) {
-        const std::string given = placed.Option + " " + placed.Given + ": ";
-        const std::unique_ptr<TChecksum> value = MakeValue(placed.Crc, placed.Model);
-        std::uint64_t first = 0;
-        std::uint64_t end = 0;
-        if (placed.Range) {
-            first = placed.Range->First;
-            end = std::uint64_t{placed.Range->Last} + 1;
-        } else {
-            if (image.Empty() || image.Lowest() >= placed.Address)
-                throw EImageError(given + "no byte below " + Hex8(placed.Address) +
-                                  " to compute it over: give a range");
-            first = image.Lowest();
-            end = placed.Address;
-        }
-        const std::string range = Hex8(first) + "-" + Hex8(end - 1);
-        if (const std::optional<std::uint64_t> gap = image.FirstGap(first, end))
-            throw EImageError(given + Hex8(*gap) + " in " + range +
-                              " holds no byte: fill the gaps first (--fill)");
-        if ((end - first) % value->WordSize != 0)
-            throw EImageError(given + "the range " + range + " must hold whole " +
-                              std::to_string(value->WordSize * 8) + "-bit words");
-        image.ForEachBlock(first, end, [&](const std::uint8_t* bytes, std::size_t count) {
-            value->Process(bytes, count);
-        });
-        const std::size_t size = static_cast<std::size_t>(value->Width / 8);
-        std::uint8_t bytes[4];
-        for (std::size_t k = 0; k < size; ++k) {
-            const std::size_t shift = 8 * (request.BigEndian ? size - 1 - k : k);
-            bytes[k] = static_cast<std::uint8_t>(value->Value() >> shift);
-        }
-        image.Place(placed.Address, bytes, size, source);
+    const std::string given = request.ValuesGiven[error.Value] + ": " + error.Message;
+    switch (error.Fault) {
+    case ESpanError::TFault::NothingBelow:
+        return given + ": give a range";
+    case ESpanError::TFault::Gap:
+        return given + ": fill the gaps first (--fill)";
+    case ESpanError::TFault::PartWord:
+        break;
     }
+    return given;
 }
 
-// The operations in their one order: offset, crop, exclude, fills, pad, start address, values.
-// A start address given or dropped is decided first, so that the offset neither moves nor refuses
-// it.
-void Reshape(const TImageRequest& request, TImage& image)
+// Reports the exception being handled by convert as one line on err and answers ExitFailed. Only
+// for a catch block's body.
+int FailConvert(const TImageRequest& request, const TLoadReport& report, std::ostream& err)
 {
-    if (request.Start || request.NoStart)
-        image.StartAddress.reset();
-    if (request.Offset) {
-        try {
-            image.Offset(*request.Offset);
-        } catch (const EImageError& error) {
-            throw EImageError("--offset " + request.OffsetGiven + ": " + error.Message);
-        }
+    if (const std::optional<std::string> failure = report.LoadFailure())
+        return Fail(err, *failure);
+    const std::string& outputPath = *request.Output;
+    try {
+        throw;
+    } catch (const EOverlapConflict& conflict) {
+        return Fail(err, ConflictMessage(conflict, request));
+    } catch (const EOffsetError& error) {
+        return Fail(err, "--offset " + request.OffsetGiven + ": " + error.Message);
+    } catch (const ESpanError& error) {
+        return Fail(err, PlacedValueFailure(request, error));
+    } catch (const std::exception&) {
+        return FailOnWriting(err, outputPath,
+                             "Not enough memory to convert to \"" + Shown(outputPath) + "\"");
     }
-    if (!request.Crops.empty())
-        image.Crop(request.Crops);
-    image.Exclude(request.Excludes);
-    // A fill without a range covers the image's span as the fills before it left it: the span
-    // grows by each ranged fill.
-    std::vector<TGapFill> fills;
-    std::optional<TGapFill> span;
-    if (!image.Empty())
-        span = TGapFill{image.Lowest(), image.End()};
-    for (const TFill& fill : request.Fills) {
-        if (fill.Range) {
-            const TGapFill ranged{fill.Range->First, std::uint64_t{fill.Range->Last} + 1, fill.Byte};
-            fills.push_back(ranged);
-            span = span ? TGapFill{std::min(span->Start, ranged.Start),
-                                   std::max(span->End, ranged.End)}
-                        : ranged;
-        } else if (span) {
-            fills.push_back({span->Start, span->End, fill.Byte});
-        }
-    }
-    image.FillGaps(fills);
-    if (request.PadTo && !image.Empty())
-        image.FillGaps(image.End(), *request.PadTo,
-                       request.Fills.empty() ? DefaultFill : request.Fills.back().Byte);
-    if (request.Start)
-        image.StartAddress = request.Start;
-    PlaceValues(request, image);
 }
 
 int RunConvert(const TImageRequest& request, std::ostream& err)
@@ -692,18 +605,10 @@ int RunConvert(const TImageRequest& request, std::ostream& err)
         request.Force || outputIsStandard || IsStreamOrNullDevice(outputPath);
     if (!replaceExisting && FileExists(outputPath))
         return Fail(err, OutputExists(outputPath));
-    TLoadedInputs loaded;
-    TImage image;
-    int status = ExitDone;
+    TRecipeInputs inputs;
+    TLoadReport report(request.Recipe, err);
     try {
-        for (std::uint32_t index = 0; index < request.Inputs.size(); ++index) {
-            TImage input;
-            if (!LoadImage(request.Inputs[index], index, request.Strict, loaded, input, err,
-                           status))
-                return status;
-            image.Merge(input, request.Overlap);
-        }
-        Reshape(request, image);
+        const TImage image = MakeImage(request.Recipe, inputs, report);
         try {
             CheckImageWritable(image, options);
         } catch (const EImageError& error) {
@@ -714,13 +619,28 @@ int RunConvert(const TImageRequest& request, std::ostream& err)
             output.AssignStandardStreams();
         output.ReplaceExisting = replaceExisting;
         WriteImage(image, output, options);
-    } catch (const EOverlapConflict& conflict) {
-        return Fail(err, ConflictMessage(conflict, request, request.Overlap));
-    } catch (const std::exception&) {
-        return FailOnWriting(err, outputPath,
-                             "Not enough memory to convert to \"" + Shown(outputPath) + "\"");
+    } catch (...) {
+        return FailConvert(request, report, err);
     }
     return ExitDone;
+}
+
+// Reports the exception being handled by crc as one line on err and answers ExitFailed. Only for
+// a catch block's body.
+int FailCrc(const std::string& name, const TLoadReport& report, std::ostream& err)
+{
+    if (const std::optional<std::string> failure = report.LoadFailure())
+        return Fail(err, *failure);
+    try {
+        throw;
+    } catch (const ESpanError& error) {
+        if (error.Fault == ESpanError::TFault::Gap)
+            return Fail(err,
+                        Shown(name) + ": " + error.Message + ": fill the gaps with --fill BYTE");
+        return Fail(err, Shown(name) + ": " + error.Message);
+    } catch (const std::exception& error) {
+        return Fail(err, error.what());
+    }
 }
 
 int RunCrc(const TImageRequest& request, std::ostream& out, std::ostream& err)
@@ -745,31 +665,22 @@ int RunCrc(const TImageRequest& request, std::ostream& out, std::ostream& err)
         if (!range)
             Refuse("the range takes " + RangeForm + ", not '" + request.Operands[2] + "'");
     }
-    const TInputOperand input = InputOf(request.Operands[1]);
-    TLoadedInputs loaded;
-    TImage image;
-    int status = ExitDone;
+    TImageRecipe recipe = request.Recipe;
+    recipe.Inputs = {InputOf(request.Operands[1])};
+    if (!recipe.Fills.empty())
+        recipe.Fills.front().Range = range;
+    const std::string name = NameOf(recipe.Inputs.front());
+    TRecipeInputs inputs;
+    TLoadReport report(recipe, err);
     try {
-        if (!LoadImage(input, 0, request.Strict, loaded, image, err, status))
-            return status;
+        const TImage image = MakeImage(recipe, inputs, report);
         if (!range && image.Empty())
-            return Fail(err, Shown(input.Name()) + ": holds no data");
+            return Fail(err, Shown(name) + ": holds no data");
         const std::uint64_t first = range ? range->First : image.Lowest();
         const std::uint64_t end = range ? std::uint64_t{range->Last} + 1 : image.End();
-        if (!request.Fills.empty())
-            image.FillGaps(first, end, request.Fills.front().Byte);
-        const std::string shownRange = Hex8(first) + "-" + Hex8(end - 1);
-        if (const std::optional<std::uint64_t> gap = image.FirstGap(first, end))
-            return Fail(err, Shown(input.Name()) + ": " + Hex8(*gap) + " in " + shownRange +
-                                 " holds no byte: fill the gaps with --fill BYTE");
-        if ((end - first) % crc->WordSize != 0)
-            return Fail(err, Shown(input.Name()) + ": the range " + shownRange +
-                                 " must hold whole 32-bit words");
-        image.ForEachBlock(first, end, [&](const std::uint8_t* bytes, std::size_t count) {
-            crc->Process(bytes, count);
-        });
-    } catch (const std::exception& error) {
-        return Fail(err, error.what());
+        ComputeOver(image, first, end, *crc);
+    } catch (...) {
+        return FailCrc(name, report, err);
     }
     out << "0x" << IntToHex(crc->Value(), crc->Width / 4) << '\n';
     return FinishOutput(out, err, ExitDone);

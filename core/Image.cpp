@@ -137,13 +137,13 @@ void CheckOverlaps(const std::vector<TImageRun>& older, const std::vector<TImage
     }
 }
 
+} // namespace
+
 std::string Hex8(std::uint64_t address)
 {
     std::string text = "0x";
     return text.append(IntToHex(static_cast<std::uint32_t>(address), 8));
 }
-
-} // namespace
 
 EOverlapConflict::EOverlapConflict(std::uint32_t address, const TImageRun& older,
                                    const TImageRun& newer)

@@ -10,10 +10,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 // One past the highest address.
 inline constexpr std::uint64_t AddressSpaceEnd = std::uint64_t{1} << 32;
+
+// An address as messages show it: "0x0800FFFC", its low 32 bits in eight digits.
+std::string Hex8(std::uint64_t address);
 
 // Addresses Start up to End (not included) hold the bytes at Bytes, or, when Bytes is null, the
 // byte Fill each. Source tells which input the bytes came from.

@@ -16,12 +16,6 @@ constexpr std::uint64_t HexSegmentSize = 0x10000;
 constexpr std::size_t MaxLineLength = 2 + 2 + 8 + 2 * 255 + 2;
 constexpr std::uint64_t MaxS6Count = 0xFFFFFF;
 
-std::string Hex8(std::uint64_t address)
-{
-    std::string text = "0x";
-    return text.append(IntToHex(static_cast<std::uint32_t>(address), 8));
-}
-
 // The bytes of runs that follow each other without a gap, taken a record at a time.
 class TByteCursor {
 public:

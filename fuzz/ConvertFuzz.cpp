@@ -1,18 +1,19 @@
-// The image operations of convert, driven with random options over random images: merges under
-// each overlap policy, an offset, crops, excludes, fills, a pad and checksums, then a write as
-// Intel HEX, S-records or a binary. Each step is checked against a plain model, a map from address
-// to byte, and the written file, read back, must hold the model's image.
+// The image recipe of convert, driven with random requests over random inputs: binaries merged
+// under each overlap policy, an offset, crops, excludes, fills, a pad and a checksum, then a write
+// as Intel HEX, S-records or a binary. A plain model, a map from address to byte, follows each
+// step of the request: the recipe must give the model's image or fail where the model does, and
+// the written file, read back, must hold the model's image.
 #include "FuzzSupport.h"
 
 #include "core/Checksum.h"
 #include "core/HexFile.h"
 #include "core/Image.h"
+#include "core/ImageRecipe.h"
 #include "core/ImageWriter.h"
 #include "core/MemoryMap.h"
 #include "core/S3File.h"
 #include "runtime/TextFile.h"
 
-#include <deque>
 #include <map>
 #include <optional>
 
@@ -129,62 +130,58 @@ TModel ReadBack(const std::string& path, const TImageWriteOptions& options, cons
     return model;
 }
 
-} // namespace
+// How the recipe must end, by the model.
+enum class TExpected { Image, Conflict, OffsetOut, Gap };
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+// Hears nothing: binaries read past no line.
+class TQuietListener : public TRecipeListener {
+public:
+    void Loading(std::size_t) override {}
+    void Loaded(std::size_t, const TSkippedLines&) override {}
+};
+
+// Fills recipe from bytes, step by step in the recipe's order, and follows each step on model.
+// Stops at the first step the model says must fail, with the failing address in at.
+TExpected BuildRecipe(TBytes& bytes, TImageRecipe& recipe, TModel& model, std::uint64_t& at)
 {
-    TBytes bytes(data, size);
     const std::uint64_t base = Bases[bytes.Below(4)];
     const auto address = [&] { return (base + bytes.Below(0x2000)) % AddressSpaceEnd; };
 
-    // Inputs: runs of bytes at addresses near the base, each one input, merged in order.
-    const auto policy = static_cast<TOverlapPolicy>(bytes.Below(4));
-    std::deque<std::vector<std::uint8_t>> storage;
-    std::deque<TMemoryMap> maps;
-    TImage image;
-    TModel model;
-    std::optional<std::uint64_t> conflict;
+    // Inputs: binaries at addresses near the base, merged in order.
+    recipe.Overlap = static_cast<TOverlapPolicy>(bytes.Below(4));
     const std::uint32_t inputs = 1 + bytes.Below(4);
     for (std::uint32_t input = 0; input < inputs; ++input) {
         const std::uint64_t start = address();
-        std::vector<std::uint8_t>& run = storage.emplace_back(bytes.Below(300));
-        for (std::uint8_t& byte : run)
-            byte = static_cast<std::uint8_t>(bytes.Below(3)); // few values: overlaps agree often
+        std::string run(bytes.Below(300), '\0');
+        for (char& byte : run)
+            byte = static_cast<char>(bytes.Below(3)); // few values: overlaps agree often
         if (start + run.size() > AddressSpaceEnd)
             run.resize(static_cast<std::size_t>(AddressSpaceEnd - start));
-        TMemoryMap& map = maps.emplace_back();
-        map.Write(static_cast<std::uint32_t>(start), run.data(),
-                  static_cast<std::uint32_t>(run.size()));
-        TImage part(map, input);
-        MergeModel(model, ModelOf(part), policy, conflict);
-        try {
-            image.Merge(part, policy);
-            Check(!conflict, "a merge the model refuses fails");
-        } catch (const EOverlapConflict& error) {
-            Check(conflict && error.Address == *conflict, "a merge fails at the first conflict");
-            return 0;
+        const std::string path = ScratchFile("in" + std::to_string(input));
+        WriteWholeFile(path, run);
+        recipe.Inputs.push_back({path, false, static_cast<std::uint32_t>(start)});
+        TModel part;
+        for (std::size_t k = 0; k < run.size(); ++k)
+            part[start + k] = static_cast<std::uint8_t>(run[k]);
+        std::optional<std::uint64_t> conflict;
+        MergeModel(model, part, recipe.Overlap, conflict);
+        if (conflict) {
+            at = *conflict;
+            return TExpected::Conflict;
         }
-        Check(ModelOf(image) == model, "the merge gives the model's image");
     }
 
     // Offset.
     const std::int64_t offset = static_cast<std::int32_t>(bytes.Next(4)) >> bytes.Below(32);
-    const bool fits =
-        model.empty() || (static_cast<std::int64_t>(model.begin()->first) + offset >= 0 &&
-                          static_cast<std::int64_t>(model.rbegin()->first) + offset <
-                              static_cast<std::int64_t>(AddressSpaceEnd));
-    try {
-        image.Offset(offset);
-        Check(fits, "an offset that pushes a byte out fails");
-    } catch (const EImageError&) {
-        Check(!fits, "an offset that keeps every byte works");
-        return 0;
-    }
+    recipe.Offset = offset;
+    if (!model.empty() && (static_cast<std::int64_t>(model.begin()->first) + offset < 0 ||
+                           static_cast<std::int64_t>(model.rbegin()->first) + offset >=
+                               static_cast<std::int64_t>(AddressSpaceEnd)))
+        return TExpected::OffsetOut;
     TModel moved;
-    for (const auto& [at, byte] : model)
-        moved[static_cast<std::uint64_t>(static_cast<std::int64_t>(at) + offset)] = byte;
+    for (const auto& [address, byte] : model)
+        moved[static_cast<std::uint64_t>(static_cast<std::int64_t>(address) + offset)] = byte;
     model = moved;
-    Check(ModelOf(image) == model, "the offset gives the model's image");
 
     // Crops, then excludes, then fills and a pad, near the lowest address.
     const std::uint64_t low = model.empty() ? base : model.begin()->first;
@@ -193,74 +190,91 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint64_t last = std::min<std::uint64_t>(first + bytes.Below(0x400), 0xFFFFFFFF);
         return TAddressRange{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last)};
     };
-    std::vector<TAddressRange> crops(bytes.Below(3));
-    for (TAddressRange& crop : crops)
+    recipe.Crops.resize(bytes.Below(3));
+    for (TAddressRange& crop : recipe.Crops)
         crop = range();
-    if (!crops.empty()) {
-        image.Crop(crops);
+    if (!recipe.Crops.empty()) {
         std::erase_if(model, [&](const auto& entry) {
-            for (const TAddressRange& crop : crops)
+            for (const TAddressRange& crop : recipe.Crops)
                 if (entry.first >= crop.First && entry.first <= crop.Last)
                     return false;
             return true;
         });
     }
     for (std::uint32_t k = bytes.Below(3); k > 0; --k) {
-        const TAddressRange exclude = range();
-        image.Exclude({exclude});
+        const TAddressRange exclude = recipe.Excludes.emplace_back(range());
         std::erase_if(model, [&](const auto& entry) {
             return entry.first >= exclude.First && entry.first <= exclude.Last;
         });
     }
-    Check(ModelOf(image) == model, "crops and excludes give the model's image");
     for (std::uint32_t k = bytes.Below(3); k > 0; --k) {
-        const auto byte = static_cast<std::uint8_t>(bytes.Next(1));
+        TFill& fill = recipe.Fills.emplace_back();
+        fill.Byte = static_cast<std::uint8_t>(bytes.Next(1));
         if (bytes.Below(2) == 0) {
-            if (!model.empty()) {
-                FillModel(model, model.begin()->first, model.rbegin()->first + 1, byte);
-                image.FillGaps(image.Lowest(), image.End(), byte);
-            }
+            if (!model.empty())
+                FillModel(model, model.begin()->first, model.rbegin()->first + 1, fill.Byte);
         } else {
-            const TAddressRange fill = range();
-            FillModel(model, fill.First, std::uint64_t{fill.Last} + 1, byte);
-            image.FillGaps(fill.First, std::uint64_t{fill.Last} + 1, byte);
+            fill.Range = range();
+            FillModel(model, fill.Range->First, std::uint64_t{fill.Range->Last} + 1, fill.Byte);
         }
     }
     if (!model.empty() && bytes.Below(2) == 1) {
-        const std::uint64_t padTo =
-            std::min<std::uint64_t>(image.End() + bytes.Below(0x200), AddressSpaceEnd);
-        FillModel(model, model.rbegin()->first + 1, padTo, 0xFF);
-        image.FillGaps(image.End(), padTo, 0xFF);
+        recipe.PadTo = std::min<std::uint64_t>(model.rbegin()->first + 1 + bytes.Below(0x200),
+                                               AddressSpaceEnd);
+        FillModel(model, model.rbegin()->first + 1, *recipe.PadTo, recipe.PadByte());
     }
-    Check(ModelOf(image) == model, "fills and the pad give the model's image");
 
-    // A checksum over a range, placed after it when that range has no gap.
+    // A checksum over a range, placed after it.
     if (!model.empty() && bytes.Below(2) == 1) {
         const TAddressRange over = range();
         const std::uint64_t end = std::uint64_t{over.Last} + 1;
-        std::optional<std::uint64_t> gap;
-        std::uint32_t sum = 0;
-        for (std::uint64_t at = over.First; at < end; ++at) {
-            const auto found = model.find(at);
-            if (found == model.end()) {
-                gap = at;
-                break;
+        if (end < AddressSpaceEnd) {
+            recipe.Values.push_back(
+                {TPlacedValue::TKind::Sum, "sum8", static_cast<std::uint32_t>(end), over});
+            std::uint32_t sum = 0;
+            for (std::uint64_t address = over.First; address < end; ++address) {
+                const auto found = model.find(address);
+                if (found == model.end()) {
+                    at = address;
+                    return TExpected::Gap;
+                }
+                sum += found->second;
             }
-            sum += found->second;
-        }
-        Check(image.FirstGap(over.First, end) == gap, "the first gap is the model's");
-        if (!gap && end < AddressSpaceEnd) {
-            const auto checksum = MakeSum("sum8");
-            image.ForEachBlock(over.First, end, [&](const std::uint8_t* block, std::size_t count) {
-                checksum->Process(block, count);
-            });
-            Check(checksum->Value() == (sum & 0xFF), "the sum is the model's");
-            const auto value = static_cast<std::uint8_t>(checksum->Value());
-            image.Place(static_cast<std::uint32_t>(end), &value, 1, inputs);
-            model[end] = value;
+            model[end] = static_cast<std::uint8_t>(sum);
         }
     }
-    Check(ModelOf(image) == model, "the placed value gives the model's image");
+    return TExpected::Image;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    TBytes bytes(data, size);
+    TImageRecipe recipe;
+    TModel model;
+    std::uint64_t at = 0;
+    const TExpected expected = BuildRecipe(bytes, recipe, model, at);
+    TRecipeInputs inputs;
+    TQuietListener listener;
+    TImage image;
+    try {
+        image = MakeImage(recipe, inputs, listener);
+        Check(expected == TExpected::Image, "a recipe the model refuses fails");
+    } catch (const EOverlapConflict& error) {
+        Check(expected == TExpected::Conflict && error.Address == at,
+              "a merge fails at the model's first conflict");
+        return 0;
+    } catch (const EOffsetError&) {
+        Check(expected == TExpected::OffsetOut, "an offset fails when it pushes a byte out");
+        return 0;
+    } catch (const ESpanError& error) {
+        Check(expected == TExpected::Gap && error.Fault == ESpanError::TFault::Gap &&
+                  error.Gap == at,
+              "a checksum fails at the model's first gap");
+        return 0;
+    }
+    Check(ModelOf(image) == model, "the recipe gives the model's image");
 
     // The write, read back.
     const TImageWriteOptions options = WriteOptionsFrom(bytes);
