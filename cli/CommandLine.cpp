@@ -2,6 +2,7 @@
 
 #include "cli/ImageTools.h"
 #include "cli/Inspect.h"
+#include "cli/Messages.h"
 #include "core/Conversion.h"
 #include "core/HexFile.h"
 #include "core/S3File.h"
@@ -9,8 +10,8 @@
 #include "runtime/FileSystem.h"
 #include "runtime/Strings.h"
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -77,14 +78,17 @@ constexpr const char* Usage =
     "  --offset N             move every byte and the start address by N (e.g. -0x08000000)\n"
     "                           ombrelune-cli convert fw.hex --offset -0x08000000 -o fw0.hex\n"
     "  --crop FIRST-LAST      keep only these addresses (repeatable: their union)\n"
-    "                           ombrelune-cli convert fw.hex --crop 0x08000000-0x0801FFFF -o a.hex\n"
+    "                           ombrelune-cli convert fw.hex --crop 0x08000000-0x0801FFFF -o "
+    "a.hex\n"
     "  --exclude FIRST-LAST   drop these addresses (repeatable)\n"
-    "                           ombrelune-cli convert fw.hex --exclude 0x0800F800-0x0800FFFF -o a.hex\n"
+    "                           ombrelune-cli convert fw.hex --exclude 0x0800F800-0x0800FFFF -o "
+    "a.hex\n"
     "  --fill BYTE[:FIRST-LAST]\n"
     "                         give BYTE to the empty addresses inside the image's span, or\n"
     "                         inside FIRST-LAST; also the byte of --pad-to and of a binary's\n"
     "                         gaps (0xFF by default)\n"
-    "                           ombrelune-cli convert fw.hex --fill 0xFF:0x08000000-0x0801FFFF -o a.hex\n"
+    "                           ombrelune-cli convert fw.hex --fill 0xFF:0x08000000-0x0801FFFF -o "
+    "a.hex\n"
     "  --pad-to ADDR          extend the image with the fill byte up to ADDR, not included\n"
     "                           ombrelune-cli convert fw.hex --pad-to 0x08020000 -o fw.bin\n"
     "  --crc MODEL@ADDR[:FIRST-LAST]\n"
@@ -94,13 +98,15 @@ constexpr const char* Usage =
     "                         CRC-16/IBM-3740, CRC-16/KERMIT, CRC-8/SMBUS and more), STM32 (the\n"
     "                         STM32 CRC unit over little-endian words), or width=32,poly=...,\n"
     "                         init=...,refin=true,refout=true,xorout=...[,check=...]\n"
-    "                           ombrelune-cli convert fw.hex --fill 0xFF --crc CRC-32@0x7FFC -o a.hex\n"
+    "                           ombrelune-cli convert fw.hex --fill 0xFF --crc CRC-32@0x7FFC -o "
+    "a.hex\n"
     "  --checksum SUM@ADDR[:FIRST-LAST]\n"
     "                         write a sum of bytes: sum8, sum16 or sum32, -neg for its two's\n"
     "                         complement\n"
     "                           ombrelune-cli convert fw.hex --checksum sum16-neg@0x7FFE -o a.hex\n"
     "  --endian ORDER         little (the default) or big: the byte order of CRCs and sums\n"
-    "                           ombrelune-cli convert fw.hex --endian big --crc CRC-16@0x7FFE -o a.hex\n"
+    "                           ombrelune-cli convert fw.hex --endian big --crc CRC-16@0x7FFE -o "
+    "a.hex\n"
     "  --srec-type TYPE       S-record data records: 1, 2, 3 (the default) or auto (the smallest\n"
     "                         that holds every address), ended by S9, S8 or S7\n"
     "                           ombrelune-cli convert fw.hex --srec-type auto -o fw.s19\n"
@@ -427,76 +433,6 @@ std::string CommandWord(const std::vector<std::string>& arguments, bool& asksHel
 }
 
 } // namespace
-
-std::string OutputExists(const std::string& outputPath)
-{
-    return Shown(outputPath) + ": output file exists; use --force to replace it";
-}
-
-std::string Shown(const std::string& path)
-{
-    return EscapeControlCharacters(path);
-}
-
-std::string PlaceOf(const EConvertError& error)
-{
-    std::string place;
-    if (!error.FileName.empty())
-        place += Shown(error.FileName) + ":";
-    if (error.Line > 0)
-        place += std::to_string(error.Line) + ":";
-    return place.empty() ? place : place + " ";
-}
-
-int Fail(std::ostream& err, const std::string& message, int exitCode)
-{
-    err << ProgramName << ": " << message << '\n';
-    return exitCode;
-}
-
-int FailOnWriting(std::ostream& err, const std::string& outputPath,
-                  const std::string& outOfMemoryMessage)
-{
-    try {
-        throw;
-    } catch (const EFileExists&) {
-        return Fail(err, OutputExists(outputPath));
-    } catch (const std::bad_alloc&) {
-        return Fail(err, outOfMemoryMessage);
-    } catch (const std::exception& error) {
-        // An EInOutError already names the operation and the path.
-        return Fail(err, error.what());
-    }
-}
-
-int FinishOutput(std::ostream& out, std::ostream& err, int status, int failStatus)
-{
-    if (out.flush())
-        return status;
-    return Fail(err, "Cannot write standard output", failStatus);
-}
-
-std::string DescribeSkippedLine(const std::string& inputPath, const TSkippedLine& skipped)
-{
-    if (skipped.Line == 0)
-        return Shown(inputPath) + ": " + skipped.Reason;
-    return Shown(inputPath) + ":" + std::to_string(skipped.Line) +
-           (skipped.ReadPast ? ": line read past: " : ": ") + skipped.Reason;
-}
-
-void WriteSkippedLineWarnings(std::ostream& err, const std::string& inputPath,
-                              const TSkippedLines& skipped)
-{
-    const auto& kept = skipped.KeptLines();
-    const std::size_t shown = std::min(kept.size(), MaxSkippedLineWarnings);
-    for (std::size_t k = 0; k < shown; ++k)
-        err << ProgramName << ": warning: " << DescribeSkippedLine(inputPath, kept[k]) << '\n';
-    const std::int64_t more = skipped.Count() - static_cast<std::int64_t>(shown);
-    if (more > 0) {
-        err << ProgramName << ": warning: " << Shown(inputPath) << ": " << more << " more line"
-            << (more == 1 ? "" : "s") << " read past\n";
-    }
-}
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {

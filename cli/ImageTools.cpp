@@ -1,7 +1,7 @@
 #include "cli/ImageTools.h"
 
-#include "cli/CommandLine.h"
 #include "cli/InputFiles.h"
+#include "cli/Messages.h"
 #include "core/BinaryFile.h"
 #include "core/Checksum.h"
 #include "core/Image.h"

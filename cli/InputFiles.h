@@ -2,7 +2,7 @@
 // loading with its failures said on one line.
 #pragma once
 
-#include "cli/CommandLine.h"
+#include "cli/Messages.h"
 #include "core/ImageFile.h"
 
 #include <iosfwd>

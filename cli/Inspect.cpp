@@ -1,7 +1,7 @@
 #include "cli/Inspect.h"
 
-#include "cli/CommandLine.h"
 #include "cli/InputFiles.h"
+#include "cli/Messages.h"
 #include "core/HexFile.h"
 #include "core/ImageFile.h"
 #include "core/MemoryMap.h"
