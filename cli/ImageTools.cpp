@@ -2,6 +2,7 @@
 
 #include "cli/InputFiles.h"
 #include "cli/Messages.h"
+#include "cli/Options.h"
 #include "core/BinaryFile.h"
 #include "core/Checksum.h"
 #include "core/Image.h"
@@ -21,40 +22,6 @@ namespace {
 constexpr std::string_view ConvertCommand = "convert";
 constexpr std::string_view CrcCommand = "crc";
 constexpr std::string_view ExecStartAddress = "exec-start-address";
-
-// The options of the image commands that take a value, each once at most unless repeatable.
-struct TValueOption {
-    std::string_view Name;
-    bool Repeatable;
-};
-constexpr TValueOption ValueOptions[] = {
-    {"-o", false},          {"--to", false},          {"--overlap", false},
-    {"--start", false},     {"--offset", false},      {"--crop", true},
-    {"--exclude", true},    {"--fill", true},         {"--pad-to", false},
-    {"--crc", true},        {"--checksum", true},     {"--endian", false},
-    {"--srec-type", false}, {"--header", false},      {"--binary-from", false},
-    {"--binary-at", true},  {"--record-size", false}, {"--disable", false},
-};
-// The options that take no value.
-constexpr std::string_view FlagOptions[] = {"-f", "--force", "--strict", "--no-start", "--count"};
-
-const TValueOption* ValueOptionNamed(std::string_view name)
-{
-    for (const TValueOption& option : ValueOptions) {
-        if (option.Name == name)
-            return &option;
-    }
-    return nullptr;
-}
-
-bool IsFlagOption(std::string_view name)
-{
-    for (const std::string_view flag : FlagOptions) {
-        if (flag == name)
-            return true;
-    }
-    return false;
-}
 
 [[noreturn]] void Refuse(const std::string& message)
 {
@@ -222,161 +189,124 @@ TPlacedValue ValueOf(const std::string& option, const std::string& text)
     return placed;
 }
 
-// The value of an option, from "--name=VALUE" or the next argument.
-std::string TakeValue(const std::string& name, const std::optional<std::string>& inlineValue,
-                      const std::vector<std::string>& arguments, std::size_t& index)
+// Takes one option given to convert or crc into request.
+void Apply(TImageRequest& request, const TArgument& argument)
 {
-    if (inlineValue)
-        return *inlineValue;
-    if (index + 1 >= arguments.size())
-        Refuse("option '" + name + "' needs a value");
-    return arguments[++index];
-}
-
-void Apply(TImageRequest& request, const std::string& name, const std::string& value,
-           const std::vector<std::string>& arguments, std::size_t& index)
-{
-    if (name == "-o")
+    const std::string name(argument.Option->Name);
+    const std::string& value = argument.Values.empty() ? std::string() : argument.Values.front();
+    request.Given.insert(name);
+    switch (argument.Option->Id) {
+    case TOptionId::Output:
         request.Output = value;
-    else if (name == "--to")
+        break;
+    case TOptionId::To:
         request.To = value;
-    else if (name == "--overlap")
+        break;
+    case TOptionId::Overlap:
         request.Recipe.Overlap = OverlapOf(value);
-    else if (name == "--start")
+        break;
+    case TOptionId::Start:
         request.Recipe.Start = AddressOption(name, value);
-    else if (name == "--offset") {
+        break;
+    case TOptionId::NoStart:
+        request.Recipe.DropStart = true;
+        break;
+    case TOptionId::Offset:
         request.Recipe.Offset = OffsetOf(value);
         request.OffsetGiven = value;
-    } else if (name == "--crop")
+        break;
+    case TOptionId::Crop:
         request.Recipe.Crops.push_back(RangeOption(name, value));
-    else if (name == "--exclude")
+        break;
+    case TOptionId::Exclude:
         request.Recipe.Excludes.push_back(RangeOption(name, value));
-    else if (name == "--fill")
+        break;
+    case TOptionId::Fill:
         request.Recipe.Fills.push_back(FillOf(value));
-    else if (name == "--pad-to") {
+        break;
+    case TOptionId::PadTo: {
         const std::optional<std::uint64_t> end = ParseUnsigned(value);
         if (!end || *end > AddressSpaceEnd)
             Refuse("--pad-to takes an address from 0 to 0x100000000 (decimal or 0x hex), not '" +
                    value + "'");
         request.Recipe.PadTo = end;
-    } else if (name == "--crc" || name == "--checksum") {
+        break;
+    }
+    case TOptionId::Crc:
+    case TOptionId::Checksum:
         request.Recipe.Values.push_back(ValueOf(name, value));
         request.ValuesGiven.push_back(name + " " + value);
-    } else if (name == "--endian") {
+        break;
+    case TOptionId::Endian:
         if (value != "little" && value != "big")
             Refuse("--endian takes little or big, not '" + value + "'");
         request.Recipe.BigEndian = value == "big";
-    } else if (name == "--srec-type")
+        break;
+    case TOptionId::SRecordType:
         request.SRecordType = value;
-    else if (name == "--header") {
+        break;
+    case TOptionId::Header:
         if (value.size() > MaxHeaderSize)
             Refuse("--header takes a text of at most " + std::to_string(MaxHeaderSize) +
                    " bytes, not " + std::to_string(value.size()));
         request.Header = value;
-    } else if (name == "--binary-from")
+        break;
+    case TOptionId::Count:
+        request.Count = true;
+        break;
+    case TOptionId::BinaryFrom:
         request.BinaryFrom = AddressOption(name, value);
-    else if (name == "--binary-at") {
+        break;
+    case TOptionId::BinaryAt: {
         const std::uint32_t address = AddressOption(name, value);
-        if (index + 1 >= arguments.size())
-            Refuse("option '--binary-at' needs an address and a file");
-        const std::string& path = arguments[++index];
+        const std::string& path = argument.Values[1];
         request.Recipe.Inputs.push_back({path, path == StandardStream, address});
-    } else if (name == "--record-size")
+        break;
+    }
+    case TOptionId::Force:
+        request.Force = true;
+        break;
+    case TOptionId::Strict:
+        request.Recipe.Strict = true;
+        break;
+    case TOptionId::RecordSize:
         request.RecordSize = value;
-    else if (name == "--disable") {
+        break;
+    case TOptionId::Disable:
         if (value != ExecStartAddress)
             Refuse("--disable takes exec-start-address only, not '" + value + "'");
         request.DisableStart = true;
+        break;
+    case TOptionId::Json:
+    case TOptionId::Help:
+    case TOptionId::Version:
+        break;
     }
 }
 
-void ApplyFlag(TImageRequest& request, const std::string& name)
-{
-    if (name == "-f" || name == "--force")
-        request.Force = true;
-    else if (name == "--strict")
-        request.Recipe.Strict = true;
-    else if (name == "--no-start")
-        request.Recipe.DropStart = true;
-    else if (name == "--count")
-        request.Count = true;
-}
-
-// An option's name for the checks, "-f" given as "--force".
-std::string CanonicalName(const std::string& name)
-{
-    return name == "-f" ? "--force" : name;
-}
-
-bool IsOptionArgument(const std::string& argument)
-{
-    return argument.size() >= 2 && argument[0] == '-' && argument[1] != '@';
-}
-
-// Options may stand anywhere; "--" ends them; the operands keep their order, and so do the
-// inputs given with --binary-at among them.
-TImageRequest ParseImageArguments(const std::vector<std::string>& arguments)
+// The request of convert or crc, its arguments taken in their order: the operands keep theirs,
+// and so do the inputs given with --binary-at among them.
+TImageRequest RequestOf(const TCommandLine& line)
 {
     TImageRequest request;
-    bool optionsEnded = false;
-    bool commandSeen = false;
-    for (std::size_t index = 0; index < arguments.size(); ++index) {
-        const std::string& argument = arguments[index];
-        if (optionsEnded || !IsOptionArgument(argument)) {
-            if (!commandSeen) {
-                request.Command = argument;
-                commandSeen = true;
-            } else if (request.Command == ConvertCommand) {
-                if (argument.empty())
-                    Refuse("a file name must not be empty");
-                request.Recipe.Inputs.push_back(InputOf(argument));
-            } else {
-                request.Operands.push_back(argument);
-            }
-            continue;
+    request.Command = line.Command->Id == ForConvert ? ConvertCommand : CrcCommand;
+    for (const TArgument& argument : line.Arguments) {
+        if (argument.Option) {
+            Apply(request, argument);
+        } else if (request.Command == ConvertCommand) {
+            if (argument.Text.empty())
+                Refuse("a file name must not be empty");
+            request.Recipe.Inputs.push_back(InputOf(argument.Text));
+        } else {
+            request.Operands.push_back(argument.Text);
         }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        std::string name = argument;
-        std::optional<std::string> inlineValue;
-        const std::size_t equals = argument.find('=');
-        if (argument.starts_with("--") && equals != std::string::npos) {
-            name = argument.substr(0, equals);
-            inlineValue = argument.substr(equals + 1);
-        }
-        const TValueOption* option = ValueOptionNamed(name);
-        if (!option && !IsFlagOption(name))
-            Refuse("unknown option '" + argument + "'");
-        if (!option && inlineValue)
-            Refuse("option '" + name + "' takes no value");
-        const std::string canonical = CanonicalName(name);
-        if (option && !option->Repeatable && request.Given.count(canonical))
-            Refuse("option '" + name + "' is given more than once");
-        request.Given.insert(canonical);
-        if (option)
-            Apply(request, name, TakeValue(name, inlineValue, arguments, index), arguments, index);
-        else
-            ApplyFlag(request, name);
+    }
+    if (request.Command == CrcCommand) {
+        const std::vector<TFill>& fills = request.Recipe.Fills;
+        if (fills.size() > 1 || (fills.size() == 1 && fills[0].Range))
+            Refuse("--fill for crc takes one BYTE, from 0 to 0xFF, and no range");
     }
     return request;
-}
-
-// The options a command takes, beside its operands.
-void CheckOptionsOf(const TImageRequest& request)
-{
-    if (request.Command == ConvertCommand)
-        return;
-    for (const std::string& name : request.Given) {
-        if (name == "--force")
-            Refuse("option '--force' is for hex2srec, srec2hex and convert only");
-        if (name != "--strict" && name != "--fill")
-            Refuse("option '" + name + "' is for convert only");
-    }
-    const std::vector<TFill>& fills = request.Recipe.Fills;
-    if (fills.size() > 1 || (fills.size() == 1 && fills[0].Range))
-        Refuse("--fill for crc takes one BYTE, from 0 to 0xFF, and no range");
 }
 
 std::string Lowered(std::string text)
@@ -688,20 +618,9 @@ int RunCrc(const TImageRequest& request, std::ostream& out, std::ostream& err)
 
 } // namespace
 
-bool IsImageCommand(std::string_view command)
+int RunImageCommand(const TCommandLine& line, std::ostream& out, std::ostream& err)
 {
-    return command == ConvertCommand || command == CrcCommand;
-}
-
-bool ImageOptionTakesValue(std::string_view option)
-{
-    return ValueOptionNamed(option) != nullptr;
-}
-
-int RunImageCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
-{
-    const TImageRequest request = ParseImageArguments(arguments);
-    CheckOptionsOf(request);
+    const TImageRequest request = RequestOf(line);
     if (request.Command == CrcCommand)
         return RunCrc(request, out, err);
     return RunConvert(request, err);

@@ -1,5 +1,6 @@
 // Runs the real ombrelune-cli as a user's shell would and checks its exit status, what it says
 // and what it leaves on disk.
+#include "cli/Options.h"
 #include "core/Conversion.h"
 #include "core/HexFile.h"
 
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -69,10 +72,10 @@ TEST(CommandLineTest, RefusesBadUsageWithStatusTwoAndOneLine)
         {{"--json", "hex2srec", "a", "b"},
          "ombrelune-cli: option '--json' is for info only (see 'ombrelune-cli --help')\n"},
         {{"compare", "-f", "a", "b"},
-         "ombrelune-cli: option '--force' is for hex2srec and srec2hex only (see 'ombrelune-cli "
-         "--help')\n"},
+         "ombrelune-cli: option '--force' is for hex2srec, srec2hex and convert only (see "
+         "'ombrelune-cli --help')\n"},
         {{"info", "--record-size", "16", "a"},
-         "ombrelune-cli: option '--record-size' is for hex2srec and srec2hex only (see "
+         "ombrelune-cli: option '--record-size' is for hex2srec, srec2hex and convert only (see "
          "'ombrelune-cli --help')\n"},
         {{"hex2srec", "a", "b", "--record-size"},
          "ombrelune-cli: option '--record-size' needs a value (see 'ombrelune-cli --help')\n"},
@@ -80,8 +83,16 @@ TEST(CommandLineTest, RefusesBadUsageWithStatusTwoAndOneLine)
          "ombrelune-cli: --disable takes exec-start-address only, not 'footer' (see "
          "'ombrelune-cli --help')\n"},
         {{"info", "--disable=exec-start-address", "a"},
-         "ombrelune-cli: option '--disable' is for hex2srec, srec2hex and compare only (see "
-         "'ombrelune-cli --help')\n"},
+         "ombrelune-cli: option '--disable' is for hex2srec, srec2hex, compare and convert only "
+         "(see 'ombrelune-cli --help')\n"},
+        // One table of options: the same rules for every command.
+        {{"hex2srec", "a", "b", "--record-size", "16", "--record-size=32"},
+         "ombrelune-cli: option '--record-size' is given more than once (see 'ombrelune-cli "
+         "--help')\n"},
+        {{"--force=yes", "hex2srec", "a", "b"},
+         "ombrelune-cli: option '--force' takes no value (see 'ombrelune-cli --help')\n"},
+        {{"hex2srec", "--to", "hex", "a", "b"},
+         "ombrelune-cli: option '--to' is for convert only (see 'ombrelune-cli --help')\n"},
     };
     TTempDir dir;
     for (const auto& row : cases) {
@@ -154,6 +165,60 @@ TEST(CommandLineTest, HelpAndVersionGoToStandardOutput)
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Out, "ombrelune-cli " OMBRELUNE_VERSION_TEXT "\n");
     EXPECT_EQ(run.Err, "");
+}
+
+// The names of the options that text mentions: "--name" standing alone or before "=" or a value,
+// and each of the short names asked for.
+std::set<std::string> OptionsNamedIn(const std::string& text,
+                                     const std::vector<std::string_view>& shortNames)
+{
+    const auto isNamePart = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
+    };
+    std::set<std::string> names;
+    for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+        if ((at > 0 && isNamePart(text[at - 1])) || at + 2 >= text.size() ||
+            !std::islower(static_cast<unsigned char>(text[at + 2])))
+            continue;
+        std::size_t end = at + 2;
+        while (end < text.size() && isNamePart(text[end]))
+            ++end;
+        names.insert(text.substr(at, end - at));
+    }
+    for (const std::string_view name : shortNames) {
+        for (std::size_t at = text.find(name); at != std::string::npos;
+             at = text.find(name, at + 1)) {
+            const std::size_t end = at + name.size();
+            if ((at == 0 || !isNamePart(text[at - 1])) &&
+                (end == text.size() || !isNamePart(text[end])))
+                names.insert(std::string(name));
+        }
+    }
+    return names;
+}
+
+// The help and the manual page name every option of the table, and none it lacks.
+TEST(CommandLineTest, HelpAndManualNameTheOptionsOfTheTable)
+{
+    std::set<std::string> table;
+    std::vector<std::string_view> shortNames;
+    for (const TOptionEntry& option : OptionTable()) {
+        table.insert(std::string(option.Name));
+        if (!option.Short.empty())
+            table.insert(std::string(option.Short));
+        for (const std::string_view name : {option.Name, option.Short}) {
+            if (name.size() == 2)
+                shortNames.push_back(name);
+        }
+    }
+    TTempDir dir;
+    const TRun help = RunCli(dir, {"--help"});
+    ASSERT_EQ(help.ExitCode, 0);
+    EXPECT_EQ(OptionsNamedIn(help.Out, shortNames), table);
+    std::string manual = ReadBytes(OMBRELUNE_MANUAL);
+    for (auto at = manual.find("\\-"); at != std::string::npos; at = manual.find("\\-", at))
+        manual.erase(at, 1);
+    EXPECT_EQ(OptionsNamedIn(manual, shortNames), table);
 }
 
 // Help or a version nobody can read (standard output a pipe whose reader has gone) is no success:
@@ -404,6 +469,7 @@ TEST(CommandLineRecordSizeTest, WritesRecordsOfTheSizeAsked)
         {{"--record-size=250"}, "hex2srec", TDirection::HexToSRec, "sample.hex", 250},
         {{"--record-size", "1"}, "srec2hex", TDirection::SRecToHex, "sample.srec", 1},
         {{"--record-size", "255"}, "srec2hex", TDirection::SRecToHex, "sample.srec", 255},
+        {{"--record-size", "0x10"}, "srec2hex", TDirection::SRecToHex, "sample.srec", 16},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.RecordSize);
