@@ -32,8 +32,20 @@ TConversionResult Convert(const std::string& inputPath, const std::string& outpu
     if (options.InputIsStandard)
         reader.UseStandardStreams();
     reader.IsOtherFormatLine = isOtherFormatLine;
+    TConversionProgress* const progress = options.Progress;
+    if (progress) {
+        if (!options.InputIsStandard)
+            progress->InputSize = InputFileSize(inputPath);
+        reader.Core.Progress = progress;
+    }
     if (!OpenReader(reader, inputPath))
         return result;
+    if (progress) {
+        progress->BytesRead = progress->InputSize.load();
+        progress->PageCount = reader.PageCount();
+        progress->Writing = true;
+        progress->CheckCancelled();
+    }
     result.SkippedLines = std::move(reader.SkippedLines);
     if (reader.DataRecordLines == 0 && !result.SkippedLines.Empty()) {
         result.Outcome = TConversionResult::TOutcome::NoRecords;
@@ -53,8 +65,15 @@ TConversionResult Convert(const std::string& inputPath, const std::string& outpu
     writer.WriteStartAddress = options.WriteStartAddress;
     writer.Rewrite();
     const std::int32_t pageCount = reader.PageCount();
-    for (std::int32_t index = 0; index < pageCount; ++index)
+    for (std::int32_t index = 0; index < pageCount; ++index) {
+        if (progress) {
+            progress->PagesWritten.store(index, std::memory_order_relaxed);
+            progress->CheckCancelled();
+        }
         writer.WritePage(*reader.GetPage(index));
+    }
+    if (progress)
+        progress->CheckCancelled();
     writer.Close();
     result.Outcome = TConversionResult::TOutcome::Done;
     return result;

@@ -1,6 +1,7 @@
 // The one conversion sequence, shared by every front end.
 #pragma once
 
+#include "core/ConversionProgress.h"
 #include "core/SingleRecord.h"
 #include "core/SkippedLines.h"
 
@@ -53,6 +54,9 @@ struct TConversionOptions {
     bool WriteStartAddress = true;
     // What to do when the reader read lines past.
     TSkippedLinePolicy SkippedLinePolicy = TSkippedLinePolicy::Report;
+    // When set, the conversion tells it how far it has come and stops when it is cancelled,
+    // raising EConversionCancelled with the output abandoned. Owned by the caller.
+    TConversionProgress* Progress = nullptr;
 };
 
 // Loads the whole input with the direction's reader, then writes every page, in the order the

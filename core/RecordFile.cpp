@@ -36,6 +36,13 @@ void TRecordFile::StartLoad(TPageAssembler& assembler)
     OtherFormatLines = 0;
     StartRecords.clear();
     StartAddress.reset();
+    ProgressBytes = 0;
+}
+
+void TRecordFile::PublishProgress()
+{
+    Progress->BytesRead.store(ProgressBytes, std::memory_order_relaxed);
+    Progress->CheckCancelled();
 }
 
 void TRecordFile::NoteSkipped(std::string_view line)

@@ -1,6 +1,7 @@
 // The half of a record file that does not depend on its format: THexFile and TS3File each hold one.
 #pragma once
 
+#include "core/ConversionProgress.h"
 #include "core/FileMode.h"
 #include "core/MemPage.h"
 #include "core/SingleRecord.h"
@@ -47,6 +48,8 @@ public:
     {
         while (!File.Eof()) {
             line = File.ReadLn();
+            if (Progress)
+                NoteProgress(line.size());
             if (!File.LineTooLong())
                 return true;
             SkippedLines.Add(File.LineNumber(), [] { return std::string(SkipReason::TooLong); });
@@ -56,6 +59,16 @@ public:
     // Reports the line just read as read past, with the format's reason, and counts it when
     // IsOtherFormatLine finds it a record of the other format.
     void NoteSkipped(std::string_view line);
+
+    // Counts a line read for Progress, and stops the load when it is cancelled.
+    void NoteProgress(std::size_t lineLength)
+    {
+        ProgressBytes += lineLength + 1;
+        if ((File.LineNumber() & ProgressLineMask) == 0)
+            PublishProgress();
+    }
+    // Tells Progress the bytes counted so far; raises EConversionCancelled when it is cancelled.
+    void PublishProgress();
 
     // Starts the output; the target is replaced only by Close.
     void StartOutput();
@@ -90,8 +103,14 @@ public:
     // Data bytes per written record, 1 to the format's MaxRecordSize; the last record of a page
     // holds the rest.
     std::int32_t RecordSize = RecordDataSize;
+    // When set, a load counts the bytes it reads there and looks for a cancel every
+    // ProgressLineMask + 1 lines.
+    TConversionProgress* Progress = nullptr;
 
 private:
+    static constexpr std::int64_t ProgressLineMask = 8191;
+    std::uint64_t ProgressBytes = 0;
+
     // Opens the file for reading unless it is open for reading already; false when no file exists.
     bool OpenInput();
 

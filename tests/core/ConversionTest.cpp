@@ -1,4 +1,5 @@
 #include "core/Conversion.h"
+#include "core/HexFile.h"
 #include "runtime/Exception.h"
 #include "runtime/StreamBuffers.h"
 
@@ -285,3 +286,69 @@ TEST(ConversionTest, AnOutputNamingTheInputFailsAndKeepsTheInput)
 }
 
 } // namespace
+
+namespace {
+
+// An Intel HEX input of lines 16-byte data records from address 0, and its end record.
+std::string HexLines(int lines)
+{
+    std::string text;
+    for (int line = 0; line < lines; ++line) {
+        THexRec record;
+        record.RecType = HexDataRecord;
+        record.Address = static_cast<std::uint32_t>(line * 16) & 0xFFFF;
+        record.Count = 16;
+        text += THexFile::FormatLine(record) + "\r\n";
+        if ((line + 1) % 4096 == 0) {
+            record.RecType = HexExtendedLinearAddressRecord;
+            record.Address = 0;
+            record.Count = 2;
+            record.Data[0] = 0;
+            record.Data[1] = static_cast<std::uint8_t>((line + 1) / 4096);
+            text += THexFile::FormatLine(record) + "\r\n";
+        }
+    }
+    return text + ":00000001FF\r\n";
+}
+
+} // namespace
+
+TEST(ConversionTest, ProgressCountsTheInputsBytesAndTheOutputsPages)
+{
+    TTempDir dir;
+    const std::string input = HexLines(20000);
+    WriteBytes(dir.File("in.hex"), input);
+    TConversionProgress progress;
+    TConversionOptions options;
+    options.Progress = &progress;
+    ASSERT_TRUE(ConvertFile(TDirection::HexToSRec, dir.File("in.hex"), dir.File("out"), options));
+    EXPECT_EQ(progress.InputSize, input.size());
+    EXPECT_EQ(progress.BytesRead, input.size());
+    EXPECT_EQ(progress.PageCount, 313); // 320 000 bytes in pages of 1024
+    EXPECT_EQ(progress.PagesWritten, progress.PageCount - 1);
+    EXPECT_TRUE(progress.Writing);
+    EXPECT_EQ(InputFileSize(dir.File("in.hex")), input.size());
+    EXPECT_EQ(InputFileSize(dir.Path().string()), 0u) << "a folder has no size to tell";
+}
+
+// A cancel is seen while the input is read (a long input) or right after it (a short one); either
+// way the old output stays as it was and nothing is left beside it.
+TEST(ConversionTest, ACancelledConversionWritesNothing)
+{
+    for (int lines : {3, 20000}) {
+        SCOPED_TRACE(lines);
+        TTempDir dir;
+        WriteBytes(dir.File("in.hex"), HexLines(lines));
+        WriteBytes(dir.File("out"), "keep me\r\n");
+        TConversionProgress progress;
+        progress.Cancel();
+        TConversionOptions options;
+        options.Progress = &progress;
+        EXPECT_THROW(
+            ConvertFile(TDirection::HexToSRec, dir.File("in.hex"), dir.File("out"), options),
+            EConversionCancelled);
+        EXPECT_EQ(progress.Writing, lines < 8192);
+        EXPECT_EQ(ReadBytes(dir.File("out")), "keep me\r\n");
+        EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.hex", "out"}));
+    }
+}
