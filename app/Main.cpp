@@ -3,12 +3,41 @@
 #include "runtime/FileSystem.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 TfmMain* fmMain = nullptr;
 
 namespace {
 
 const char* const ProgramName = "Ombrelune";
+
+// A UTF-8 path as the file system takes it on every system.
+std::filesystem::path PathOf(const std::string& utf8)
+{
+    return std::u8string_view(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size());
+}
+
+std::string Utf8Of(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+// A size as the progress window shows it: kilobytes below 10 MB, megabytes from there.
+std::string SizeText(std::uint64_t bytes)
+{
+    if (bytes < 10'000'000)
+        return std::to_string((bytes + 999) / 1000) + " KB";
+    return std::to_string((bytes + 500'000) / 1'000'000) + " MB";
+}
+
+int PerMille(std::uint64_t done, std::uint64_t total)
+{
+    if (total == 0)
+        return -1;
+    return static_cast<int>(std::min<std::uint64_t>(1000, done * 1000 / total));
+}
 
 // The captions of one panel: its group box, and the labels of its input and output boxes.
 struct TPanelCaptions {
@@ -94,11 +123,16 @@ TfmMain::TfmMain()
     };
     GroupBox1->OnDropFile = dropFile;
     GroupBox2->OnDropFile = dropFile;
+    edInputFileHex->OnExit = [this](TObject* sender) { edInputFileExit(sender); };
+    edInputFileSRec->OnExit = [this](TObject* sender) { edInputFileExit(sender); };
 
-    Panels[0] = {edInputFileHex, edOutputFileSRec, "s19", "Intel HEX (*.hex)|*hex",
+    // Each filter ends in "All files", for the images whose names have other extensions.
+    Panels[0] = {edInputFileHex, edOutputFileSRec, "s19", "Intel HEX (*.hex)|*hex|All files|*",
                  TDirection::HexToSRec};
     Panels[1] = {edInputFileSRec, edOutputFileHex, "hex",
-                 "Motorola SRec (*.srec;*.s19)|*.srec;*.s19", TDirection::SRecToHex};
+                 "Motorola SRec (*.srec;*.s19;*.s28;*.s37;*.mot)|*.srec;*.s19;*.s28;*.s37;*.mot|"
+                 "All files|*",
+                 TDirection::SRecToHex};
 
     FormCreate(this);
 }
@@ -135,12 +169,20 @@ void TfmMain::GroupBoxDropFile(TObject* sender, const std::string& fileName)
         TakeInputFile(Panels[1], fileName);
 }
 
+void TfmMain::edInputFileExit(TObject* sender)
+{
+    for (const TPanel& panel : Panels)
+        if (sender == panel.Input)
+            ProposeOutput(panel);
+}
+
 void TfmMain::SelectFiles(int tag)
 {
     const TPanel* panel = PanelOf(tag);
     if (!panel)
         return;
     OpenDialog1->Filter = panel->Filter;
+    OpenDialog1->InitialDir = InputFolder(panel->Input->Text());
     if (!OpenDialog1->Execute())
         return;
     TakeInputFile(*panel, OpenDialog1->FileName);
@@ -152,11 +194,19 @@ void TfmMain::TakeInputFile(const TPanel& panel, const std::string& fileName)
     panel.Output->SetText(MakeOutputName(fileName, panel.Extension));
 }
 
+void TfmMain::ProposeOutput(const TPanel& panel)
+{
+    const std::string input = panel.Input->Text();
+    if (!input.empty() && panel.Output->Text().empty())
+        panel.Output->SetText(MakeOutputName(input, panel.Extension));
+}
+
 void TfmMain::Convert(int tag)
 {
     const TPanel* panel = PanelOf(tag);
     if (!panel)
         return;
+    ProposeOutput(*panel);
     const std::string inputPath = panel->Input->Text();
     const std::string outputPath = panel->Output->Text();
     if (!FileExists(inputPath)) {
@@ -169,10 +219,31 @@ void TfmMain::Convert(int tag)
                    ProgramName, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     // Only the file the user agreed to lose is replaced: one that appears during the run is not.
+    TConversionProgress progress;
     TConversionOptions options;
     options.ReplaceExisting = outputExists;
-    const TConversionResult result =
-        RunConversion(panel->Direction, inputPath, outputPath, options);
+    options.Progress = &progress;
+    TConversionResult result;
+    bool cancelled = false;
+    const bool closing = RunInBackground(
+        *this, {[&] {
+                    try {
+                        result = RunConversion(panel->Direction, inputPath, outputPath, options);
+                    } catch (const EConversionCancelled&) {
+                        cancelled = true;
+                    }
+                },
+                [&] { return ConversionProgressReport(progress, inputPath, outputPath); },
+                [&] { progress.Cancel(); }});
+    if (closing) {
+        Close();
+        return;
+    }
+    if (cancelled) {
+        MessageBox(this, CancelledMessage(outputPath, outputExists), ProgramName,
+                   MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     if (result.Outcome == TConversionResult::TOutcome::NoInput) {
         MessageBox(this, "Opening file " + inputPath + " is failed", ProgramName,
                    MB_OK | MB_ICONERROR);
@@ -183,7 +254,8 @@ void TfmMain::Convert(int tag)
                    MB_OK | MB_ICONERROR);
         return;
     }
-    ShowMessage(DoneNotice(inputPath, result.SkippedLines));
+    ShowMessage(DoneNotice(inputPath, result.SkippedLines),
+                result.SkippedLines.Empty() ? 0 : MB_ICONWARNING);
 }
 
 std::string MakeOutputName(const std::string& path, const std::string& extension)
@@ -192,6 +264,41 @@ std::string MakeOutputName(const std::string& path, const std::string& extension
     if (fullStop == std::string::npos)
         return extension;
     return path.substr(0, fullStop + 1) + extension;
+}
+
+std::string InputFolder(const std::string& inputPath)
+{
+    if (inputPath.empty())
+        return {};
+    std::error_code error;
+    const std::filesystem::path folder =
+        std::filesystem::absolute(PathOf(inputPath), error).parent_path();
+    if (error || !std::filesystem::is_directory(folder, error))
+        return {};
+    return Utf8Of(folder);
+}
+
+TProgressReport ConversionProgressReport(const TConversionProgress& progress,
+                                         const std::string& inputPath,
+                                         const std::string& outputPath)
+{
+    if (progress.Writing)
+        return {"Writing \"" + Utf8Of(PathOf(outputPath).filename()) + "\"",
+                PerMille(static_cast<std::uint64_t>(progress.PagesWritten.load()),
+                         static_cast<std::uint64_t>(progress.PageCount.load()))};
+    const std::uint64_t size = progress.InputSize;
+    const std::uint64_t read = std::min(progress.BytesRead.load(), size ? size : UINT64_MAX);
+    std::string text =
+        "Reading \"" + Utf8Of(PathOf(inputPath).filename()) + "\": " + SizeText(read);
+    if (size > 0)
+        text += " of " + SizeText(size);
+    return {text, PerMille(read, size)};
+}
+
+std::string CancelledMessage(const std::string& outputPath, bool outputExisted)
+{
+    return "Cancelled: \"" + outputPath + "\" " +
+           (outputExisted ? "was left as it was." : "was not created.");
 }
 
 std::string NoRecordMessage(int tag, const std::string& inputPath, bool holdsOther)

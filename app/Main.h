@@ -2,6 +2,8 @@
 #pragma once
 
 #include "core/Conversion.h"
+#include "core/ConversionProgress.h"
+#include "ui/Background.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 
@@ -41,11 +43,18 @@ public:
     // Both panels: a file dropped on a panel is taken as a confirmed browse would take it.
     void GroupBoxDropFile(TObject* sender, const std::string& fileName);
 
-    // Lets the user pick the panel's input file; on confirmation fills the panel's input box
-    // with it and its output box with the proposed output name. Cancelling changes nothing.
+    // Both input boxes: an input left with an empty output box beside it proposes its output.
+    void edInputFileExit(TObject* sender);
+
+    // Lets the user pick the panel's input file, starting in the folder of the input box's path
+    // when there is one; on confirmation fills the panel's input box with it and its output box
+    // with the proposed output name. Cancelling changes nothing.
     void SelectFiles(int tag);
     // Converts the panel's input file into its output file, asking before an existing output
-    // is replaced, and reports the outcome. Failures while converting pass to the caller.
+    // is replaced, and reports the outcome. An empty output box first gets the proposed output.
+    // The conversion runs while the window stays alive, with progress and Cancel when it takes
+    // time; a cancelled one writes nothing and says so. Closing the window meanwhile cancels the
+    // conversion and then closes it. Failures while converting pass to the caller.
     void Convert(int tag);
 
 private:
@@ -61,6 +70,9 @@ private:
     // The panel of a tag; nullptr for a tag that has none.
     const TPanel* PanelOf(int tag) const;
     void TakeInputFile(const TPanel& panel, const std::string& fileName);
+    // Fills the panel's output box with the proposed output when it is empty and the input box
+    // is not; a non-empty output box is never changed.
+    static void ProposeOutput(const TPanel& panel);
 
     TPanel Panels[2];
 };
@@ -70,6 +82,21 @@ extern TfmMain* fmMain;
 // The proposed output path: path up to and including its last full stop, folder names
 // included, followed by extension; extension alone when path has no full stop.
 std::string MakeOutputName(const std::string& path, const std::string& extension);
+
+// The folder the open dialog starts in for the path in an input box: the absolute folder of that
+// path when it exists (a relative path is taken from the current folder), empty otherwise.
+std::string InputFolder(const std::string& inputPath);
+
+// What the progress window shows of a conversion from inputPath to outputPath: the input's bytes
+// read of its size ("Reading "fw.hex": 312 MB of 637 MB"), then the output's pages written
+// ("Writing "fw.s19""), each file named without its folder.
+TProgressReport ConversionProgressReport(const TConversionProgress& progress,
+                                         const std::string& inputPath,
+                                         const std::string& outputPath);
+
+// The one line that tells of a cancelled conversion: nothing was written, and an output that was
+// there is as it was.
+std::string CancelledMessage(const std::string& outputPath, bool outputExisted);
 
 // The error of a conversion that read not one record of its panel's format from a file of text:
 // "No Intel HEX record could be read from "fw.s19"." (tag 1) or "No S-record could be read from

@@ -76,6 +76,8 @@ public:
     bool TabStop() const;
     // True when the control has the keyboard focus.
     bool Focused() const;
+    // False while the control takes no input: greyed, skipped by Tab, deaf to the mouse.
+    bool Enabled() const;
     void SetFocus();
 
     // The front end's side of the control.
@@ -130,6 +132,9 @@ public:
     void Show();
     void Hide();
     bool Visible() const;
+    // Closes the window as its close box does; closing the main window ends the program. Comes
+    // into effect once the event handler that asks it has returned.
+    void Close();
 };
 
 // A framed panel with a caption that holds controls. It takes one file dropped on it, anywhere
@@ -171,6 +176,9 @@ public:
 
     std::string Text() const;
     void SetText(const std::string& value);
+
+    // Called when the box loses the keyboard focus, whatever takes it.
+    TNotifyEvent OnExit;
 };
 
 // A push button with an integer Tag. A click, by mouse, Space or Enter while it has the focus,

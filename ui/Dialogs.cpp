@@ -23,9 +23,9 @@ int MessageBox(TForm* owner, const std::string& text, const std::string& caption
     return Dialogs().MessageBox(owner, text, caption, style);
 }
 
-void ShowMessage(const std::string& text)
+void ShowMessage(const std::string& text, unsigned style)
 {
-    Dialogs().ShowMessage(text, ApplicationTitle());
+    Dialogs().ShowMessage(text, ApplicationTitle(), style);
 }
 
 TOpenDialog::TOpenDialog(TForm* owner) : Owner(owner)
@@ -42,5 +42,5 @@ TOpenDialog::~TOpenDialog()
 
 bool TOpenDialog::Execute()
 {
-    return Dialogs().ExecuteOpenDialog(Owner, Filter, FileName);
+    return Dialogs().ExecuteOpenDialog(Owner, Filter, InitialDir, FileName);
 }

@@ -15,6 +15,8 @@ inline constexpr unsigned MB_OK = 0x00;
 inline constexpr unsigned MB_YESNO = 0x04;
 inline constexpr unsigned MB_ICONERROR = 0x10;
 inline constexpr unsigned MB_ICONQUESTION = 0x20;
+inline constexpr unsigned MB_ICONWARNING = 0x30;
+inline constexpr unsigned MB_ICONINFORMATION = 0x40;
 inline constexpr unsigned MB_TYPEMASK = 0x0F;
 inline constexpr unsigned MB_ICONMASK = 0xF0;
 
@@ -34,14 +36,18 @@ public:
     // feed or the two together start a new line; the text is never read as markup.
     virtual int MessageBox(TForm* owner, const std::string& text, const std::string& caption,
                            unsigned style) = 0;
-    // A notice: text, one OK button, no icon, centred on the screen; returns when it is closed.
-    virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
+    // A notice: text, one OK button, the icon of style (none for 0), centred on the screen;
+    // returns when it is closed.
+    virtual void ShowMessage(const std::string& text, const std::string& caption,
+                             unsigned style) = 0;
     // Runs the file-open dialog with filter, "description|pattern;pattern" (further
-    // description|patterns pairs may follow), its first entry selected. On confirmation sets
-    // fileName to the full path of the choice and answers true; a name typed for a file that
-    // does not exist, even in a folder that does not exist, is accepted.
+    // description|patterns pairs may follow), its first entry selected, showing initialFolder
+    // first, or where the system's dialog starts by itself when that is empty. On confirmation
+    // sets fileName to the full path of the choice and answers true; a name typed for a file that
+    // does not exist, even in a folder that does not exist, is accepted. The process's current
+    // folder stays what it was, so that relative paths keep their meaning.
     virtual bool ExecuteOpenDialog(TForm* owner, const std::string& filter,
-                                   std::string& fileName) = 0;
+                                   const std::string& initialFolder, std::string& fileName) = 0;
 };
 
 // The front end's real dialogs. Defined by the front end.
@@ -55,11 +61,12 @@ void SetDialogs(TDialogs* dialogs);
 
 // A message box through the dialogs in use.
 int MessageBox(TForm* owner, const std::string& text, const std::string& caption, unsigned style);
-// A notice titled with the application's title, through the dialogs in use.
-void ShowMessage(const std::string& text);
+// A notice titled with the application's title, through the dialogs in use; style is 0 (no
+// icon) or an icon (MB_ICONWARNING).
+void ShowMessage(const std::string& text, unsigned style = 0);
 
-// The file-open dialog as a component of its owner window, which frees it. Only Filter is set
-// before a run; FileName holds the confirmed choice.
+// The file-open dialog as a component of its owner window, which frees it. Filter and InitialDir
+// are set before a run; FileName holds the confirmed choice.
 class TOpenDialog : public TObject {
 public:
     explicit TOpenDialog(TForm* owner);
@@ -69,6 +76,8 @@ public:
     bool Execute();
 
     std::string Filter;
+    // The folder shown first; empty: where the system's dialog starts by itself.
+    std::string InitialDir;
     std::string FileName;
 
 private:

@@ -257,8 +257,12 @@ TEST_F(MainWindowTest, ConfirmedBrowseFillsOnlyItsOwnPanel)
         std::string Chosen;
         std::string Proposed;
     };
-    const std::string hexFilter = "Intel HEX (*.hex)|*hex";
-    const std::string srecFilter = "Motorola SRec (*.srec;*.s19)|*.srec;*.s19";
+    const std::string hexFilter = "Intel HEX (*.hex)|*hex|All files|*";
+    const std::string srecFilter =
+        "Motorola SRec (*.srec;*.s19;*.s28;*.s37;*.mot)|*.srec;*.s19;*.s28;*.s37;*.mot|"
+        "All files|*";
+    // "in 1" and "in 2" name files of the current folder: the dialog starts there.
+    const std::string startFolder = Utf8Of(std::filesystem::current_path());
     const TRow rows[] = {
         {1, hexFilter, "/data/fw/app.hex", "/data/fw/app.s19"},
         {1, hexFilter, "/data/fw/app.srec", "/data/fw/app.s19"},
@@ -275,13 +279,67 @@ TEST_F(MainWindowTest, ConfirmedBrowseFillsOnlyItsOwnPanel)
         Script.ChooseFile(row.Chosen);
         Panel(row.Tag).Browse->Click();
 
-        const TDialogCall browse = {TDialogKind::OpenDialog, &Form, row.Filter, "", 0};
+        const TDialogCall browse = {TDialogKind::OpenDialog, &Form, row.Filter, startFolder, 0};
         EXPECT_EQ(Script.Calls, std::vector<TDialogCall>{browse});
         std::vector<std::string> expected = {"in 1", "out 1", "in 2", "out 2"};
         expected[row.Tag == 1 ? 0 : 2] = row.Chosen;
         expected[row.Tag == 1 ? 1 : 3] = row.Proposed;
         EXPECT_EQ(Boxes(), expected);
     }
+}
+
+// The open dialog starts in the folder of the panel's input path when that folder exists, a
+// relative path taken from the current folder; otherwise where the system's dialog starts.
+TEST_F(MainWindowTest, TheOpenDialogStartsInTheFolderOfThePanelsInput)
+{
+    std::filesystem::create_directory(Dir.File("fw"));
+    const std::string cwd = Utf8Of(std::filesystem::current_path());
+    const std::pair<std::string, std::string> rows[] = {
+        {Dir.File("fw/missing.hex"), Dir.File("fw")},
+        {Dir.File("fw/"), Dir.File("fw")},
+        {Dir.File("none/app.hex"), ""},
+        {"app.hex", cwd},
+        {"", ""},
+    };
+    for (const auto& [input, folder] : rows) {
+        SCOPED_TRACE(input);
+        Fill(2, input, "");
+        Script.Calls.clear();
+        Script.CancelOpenDialog();
+        Form.btOpenSRecFile->Click();
+        ASSERT_EQ(Script.Calls.size(), 1u);
+        EXPECT_EQ(Script.Calls[0].Caption, folder);
+    }
+}
+
+// A typed input proposes its output as a browse would, when the input box loses the focus or
+// Convert is pressed, but only into an empty output box.
+TEST_F(MainWindowTest, ATypedInputProposesItsOutputOnlyIntoAnEmptyBox)
+{
+    ActivateForm(Form);
+    const std::string missing = Dir.File("fw.rev.hex");
+    Fill(1, missing, "");
+    Form.edInputFileHex->SetFocus();
+    Form.edOutputFileSRec->SetFocus();
+    EXPECT_EQ(Form.edOutputFileSRec->Text(), Dir.File("fw.rev.s19"));
+
+    Fill(2, "app.srec", "mine.hex");
+    Form.edInputFileSRec->SetFocus();
+    Form.btConvertSRec->SetFocus();
+    EXPECT_EQ(Form.edOutputFileHex->Text(), "mine.hex");
+
+    Fill(2, Dir.File("fw.s19"), "");
+    Script.AnswerMessageBox(IDOK);
+    Form.btConvertSRec->Click();
+    EXPECT_EQ(Script.Calls,
+              std::vector<TDialogCall>{ErrorBox("File " + Dir.File("fw.s19") + " is not exists")});
+    EXPECT_EQ(Form.edOutputFileHex->Text(), Dir.File("fw.hex"));
+
+    Fill(1, "", "");
+    Form.edInputFileHex->SetFocus();
+    Form.edOutputFileSRec->SetFocus();
+    EXPECT_EQ(Boxes()[1], "") << "an empty input proposes nothing";
+    Form.Hide();
 }
 
 TEST_F(MainWindowTest, CancelledBrowseChangesNothing)
@@ -421,16 +479,13 @@ TEST_F(MainWindowTest, AnOutputThatCannotBeCreatedEndsInAnInputOutputError)
 {
     std::filesystem::create_directory(Dir.File("folder.s19"));
     WriteBytes(Dir.File("fw.hex"), ReadFixture("sample.hex"));
-    for (const std::string& output : {std::string(), Dir.File("folder.s19")}) {
-        SCOPED_TRACE(output);
-        Fill(1, Dir.File("fw.hex"), output);
-        Script.Calls.clear();
-        Script.AnswerMessageBox(IDOK);
-        Form.btConvertHex->Click();
-        ASSERT_EQ(Script.Calls.size(), 1u) << "no question and no Done";
-        ExpectFailureBox(Script.Calls[0], "Cannot create file \"" + output + "\"");
-        EXPECT_EQ(Form.edOutputFileSRec->Text(), output);
-    }
+    const std::string output = Dir.File("folder.s19");
+    Fill(1, Dir.File("fw.hex"), output);
+    Script.AnswerMessageBox(IDOK);
+    Form.btConvertHex->Click();
+    ASSERT_EQ(Script.Calls.size(), 1u) << "no question and no Done";
+    ExpectFailureBox(Script.Calls[0], "Cannot create file \"" + output + "\"");
+    EXPECT_EQ(Form.edOutputFileSRec->Text(), output);
     EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"folder.s19", "fw.hex"}));
     ExpectConvertsAgain(1);
 }
@@ -582,8 +637,10 @@ TEST_F(MainWindowTest, ANoticeWithLinesReadPastStillStartsWithDone)
         std::string notice = row.Notice;
         if (const auto at = notice.find("{in}"); at != std::string::npos)
             notice.replace(at, 4, input);
-        EXPECT_EQ(Script.Calls, (std::vector<TDialogCall>{
-                                    {TDialogKind::Notice, nullptr, notice, ApplicationName}}));
+        // Dropped data is a warning, not a plain success.
+        const unsigned icon = notice == "Done" ? 0 : MB_ICONWARNING;
+        EXPECT_EQ(Script.Calls, (std::vector<TDialogCall>{{TDialogKind::Notice, nullptr, notice,
+                                                           ApplicationName, icon}}));
         EXPECT_EQ(ReadBytes(Dir.File("out")), row.Output);
     }
 }

@@ -56,17 +56,18 @@ int TScriptedDialogs::MessageBox(TForm* owner, const std::string& text, const st
     return answer.Button;
 }
 
-void TScriptedDialogs::ShowMessage(const std::string& text, const std::string& caption)
+void TScriptedDialogs::ShowMessage(const std::string& text, const std::string& caption,
+                                   unsigned style)
 {
-    Calls.push_back({TDialogKind::Notice, nullptr, text, caption, 0});
+    Calls.push_back({TDialogKind::Notice, nullptr, text, caption, style});
     TAnswer answer;
     Next(TDialogKind::Notice, text, answer);
 }
 
 bool TScriptedDialogs::ExecuteOpenDialog(TForm* owner, const std::string& filter,
-                                         std::string& fileName)
+                                         const std::string& initialFolder, std::string& fileName)
 {
-    Calls.push_back({TDialogKind::OpenDialog, owner, filter, {}, 0});
+    Calls.push_back({TDialogKind::OpenDialog, owner, filter, initialFolder, 0});
     TAnswer answer;
     if (!Next(TDialogKind::OpenDialog, filter, answer) || !answer.Confirm)
         return false;

@@ -11,7 +11,8 @@
 
 enum class TDialogKind { MessageBox, Notice, OpenDialog };
 
-// One dialog as the program asked for it. For the open dialog, Text is the filter.
+// One dialog as the program asked for it. For the open dialog, Text is the filter and Caption the
+// folder it starts in.
 struct TDialogCall {
     TDialogKind Kind;
     TForm* Owner = nullptr;
@@ -40,8 +41,9 @@ public:
 
     int MessageBox(TForm* owner, const std::string& text, const std::string& caption,
                    unsigned style) override;
-    void ShowMessage(const std::string& text, const std::string& caption) override;
-    bool ExecuteOpenDialog(TForm* owner, const std::string& filter, std::string& fileName) override;
+    void ShowMessage(const std::string& text, const std::string& caption, unsigned style) override;
+    bool ExecuteOpenDialog(TForm* owner, const std::string& filter,
+                           const std::string& initialFolder, std::string& fileName) override;
 
     std::vector<TDialogCall> Calls;
 

@@ -10,6 +10,10 @@
 
 enum class TKey { Return, Enter, Escape };
 
+// Shows the form and makes it the active window, so that the focus moves among its controls as a
+// user's keys would move it.
+void ActivateForm(TForm& form);
+
 // Gives control the focus, presses and releases key, and lets the window handle what follows.
 void PressKey(TControl& control, TKey key);
 

@@ -2,6 +2,7 @@
 
 #include "ui/ErrorHandler.h"
 
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -29,6 +30,16 @@ public:
     }
 
 protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (BusyForm && BusyForm->Window == this) {
+            event->ignore();
+            BusyForm->CloseRequested();
+            return;
+        }
+        QWidget::closeEvent(event);
+    }
+
     void showEvent(QShowEvent* event) override
     {
         if (!Positioned) {
@@ -40,6 +51,23 @@ protected:
 
 private:
     bool Positioned = false;
+};
+
+// A line edit that tells its TEdit when it loses the focus.
+class TEditWidget : public QLineEdit {
+public:
+    TEditWidget(TEdit& owner, QWidget* parent) : QLineEdit(parent), Owner(owner) {}
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusOutEvent(event);
+        if (Owner.OnExit)
+            CallHandler([this] { Owner.OnExit(&Owner); });
+    }
+
+private:
+    TEdit& Owner;
 };
 
 // The path of the one local file that is not a folder in dropped data; empty otherwise.
@@ -102,6 +130,8 @@ template <typename TWidget> TWidget& As(const TControl& control)
 }
 
 } // namespace
+
+TBusyForm* BusyForm = nullptr;
 
 QWidget* WidgetOf(const TForm* form)
 {
@@ -181,6 +211,11 @@ void TControl::SetFocus()
     WidgetOf(*this)->setFocus(Qt::OtherFocusReason);
 }
 
+bool TControl::Enabled() const
+{
+    return WidgetOf(*this)->isEnabled();
+}
+
 TForm::TForm() : TWinControl(nullptr)
 {
     NativeControl = new TNativeControl{new TFormWidget};
@@ -220,6 +255,11 @@ void TForm::Hide()
 bool TForm::Visible() const
 {
     return WidgetOf(*this)->isVisible();
+}
+
+void TForm::Close()
+{
+    QMetaObject::invokeMethod(WidgetOf(*this), &QWidget::close, Qt::QueuedConnection);
 }
 
 TGroupBox::TGroupBox(TWinControl* parent) : TWinControl(parent)
@@ -266,7 +306,7 @@ void TLabel::SetFocusControl(TControl* control)
 
 TEdit::TEdit(TWinControl* parent) : TControl(parent)
 {
-    auto* edit = new QLineEdit(ParentWidget(parent));
+    auto* edit = new TEditWidget(*this, ParentWidget(parent));
     edit->setAcceptDrops(false);
     NativeControl = new TNativeControl{edit};
 }

@@ -40,6 +40,10 @@ QMessageBox::Icon IconOf(unsigned style)
         return QMessageBox::Critical;
     case MB_ICONQUESTION:
         return QMessageBox::Question;
+    case MB_ICONWARNING:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
     default:
         return QMessageBox::NoIcon;
     }
@@ -86,20 +90,24 @@ public:
         }
     }
 
-    void ShowMessage(const std::string& text, const std::string& caption) override
+    void ShowMessage(const std::string& text, const std::string& caption, unsigned style) override
     {
         TNoticeBox box(QApplication::activeWindow());
         box.setWindowTitle(QString::fromStdString(caption));
         box.setTextFormat(Qt::PlainText);
         box.setText(DisplayText(text));
-        box.setIcon(QMessageBox::NoIcon);
+        box.setIcon(IconOf(style));
         box.setStandardButtons(QMessageBox::Ok);
         box.exec();
     }
 
-    bool ExecuteOpenDialog(TForm* owner, const std::string& filter, std::string& fileName) override
+    // Qt's dialog never changes the process's current folder.
+    bool ExecuteOpenDialog(TForm* owner, const std::string& filter,
+                           const std::string& initialFolder, std::string& fileName) override
     {
         QFileDialog dialog(WidgetOf(owner));
+        if (!initialFolder.empty())
+            dialog.setDirectory(QtText(initialFolder));
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::HideNameFilterDetails);

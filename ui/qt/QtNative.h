@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 struct TNativeControl {
@@ -32,3 +33,11 @@ QFont QtWindowFont();
 
 // Moves a window so that its frame stands centred on its screen.
 void CentreOnScreen(QWidget* window);
+
+// Set while work runs in the background for a form: a request to close that form calls it instead
+// of closing, and the work's caller closes the form once it has finished.
+struct TBusyForm {
+    QWidget* Window = nullptr;
+    std::function<void()> CloseRequested;
+};
+extern TBusyForm* BusyForm;

@@ -10,19 +10,13 @@
 
 namespace {
 
-void HandleMessage(MSG& message)
-{
-    if (!PreTranslateFormMessage(message)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
-
-// The common controls registered and COM set up for the thread, as the open dialog wants it.
+// The common controls registered (the progress bar among them) and COM set up for the thread, as
+// the open dialog wants it.
 struct TWin32Application final : TNativeApplication {
     TWin32Application()
     {
-        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES};
+        INITCOMMONCONTROLSEX controls = {sizeof controls,
+                                         ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
         InitCommonControlsEx(&controls);
         Ole = SUCCEEDED(OleInitialize(nullptr));
     }
@@ -39,6 +33,14 @@ struct TWin32Application final : TNativeApplication {
 
 } // namespace
 
+void DispatchProgramMessage(MSG& message)
+{
+    if (!PreTranslateFormMessage(message)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
 std::unique_ptr<TNativeApplication> NewNativeApplication(int&, char**)
 {
     return std::make_unique<TWin32Application>();
@@ -49,7 +51,7 @@ int RunMessageLoop()
     MSG message;
     BOOL status = 0;
     while ((status = GetMessageW(&message, nullptr, 0, 0)) > 0)
-        HandleMessage(message);
+        DispatchProgramMessage(message);
     return status == 0 ? static_cast<int>(message.wParam) : 1;
 }
 
@@ -61,7 +63,7 @@ void TApplication::ProcessMessages()
             PostQuitMessage(static_cast<int>(message.wParam));
             return;
         }
-        HandleMessage(message);
+        DispatchProgramMessage(message);
     }
 }
 

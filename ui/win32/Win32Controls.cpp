@@ -24,14 +24,21 @@ TControl* ControlOf(HWND window)
     return reinterpret_cast<TControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-// A click reported by a button to its parent: calls the button's handler.
+// A notification from a control to its parent: a button's click calls its OnClick, an edit box's
+// loss of the focus its OnExit.
 void ControlCommand(HWND control, WORD code)
 {
-    if (code != BN_CLICKED || !control)
+    if (!control)
         return;
-    auto* button = dynamic_cast<TButton*>(ControlOf(control));
-    if (button && button->OnClick)
-        CallHandler([button] { button->OnClick(button); });
+    if (code == BN_CLICKED) {
+        auto* button = dynamic_cast<TButton*>(ControlOf(control));
+        if (button && button->OnClick)
+            CallHandler([button] { button->OnClick(button); });
+    } else if (code == EN_KILLFOCUS) {
+        auto* edit = dynamic_cast<TEdit*>(ControlOf(control));
+        if (edit && edit->OnExit)
+            CallHandler([edit] { edit->OnExit(edit); });
+    }
 }
 
 // Labels and group box captions stand on the button-face colour of the window.
@@ -80,7 +87,14 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         return ButtonFaceColours(reinterpret_cast<HDC>(wParam));
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(WindowFontHandle());
+    case WM_SETCURSOR:
+        if (SetBusyCursor(window))
+            return TRUE;
+        return DefWindowProcW(window, message, wParam, lParam);
     case WM_CLOSE:
+        // While work runs for the form, closing it cancels the work, and the close comes after.
+        if (InterceptBusyClose(window))
+            return 0;
         // The form lives on until its object goes; closing the main window ends the loop.
         ShowWindow(window, SW_HIDE);
         if (Application && Application->MainForm && HandleOf(*Application->MainForm) == window)
@@ -363,6 +377,11 @@ bool TControl::Focused() const
     return GetFocus() == HandleOf(*this);
 }
 
+bool TControl::Enabled() const
+{
+    return IsWindowEnabled(HandleOf(*this)) != FALSE;
+}
+
 void TControl::SetFocus()
 {
     ::SetFocus(HandleOf(*this));
@@ -441,6 +460,11 @@ void TForm::Hide()
 bool TForm::Visible() const
 {
     return IsWindowVisible(HandleOf(*this)) != FALSE;
+}
+
+void TForm::Close()
+{
+    PostMessageW(HandleOf(*this), WM_CLOSE, 0, 0);
 }
 
 TGroupBox::TGroupBox(TWinControl* parent) : TWinControl(parent)

@@ -41,19 +41,21 @@ public:
     // activation to whichever window comes next, perhaps another program's or none, and the
     // window is left without the keyboard until it is clicked. The system centres a message box
     // on the screen (the owner's monitor) either way.
-    void ShowMessage(const std::string& text, const std::string& caption) override
+    void ShowMessage(const std::string& text, const std::string& caption, unsigned style) override
     {
         HWND owner =
             Application && Application->MainForm ? HandleOf(Application->MainForm) : nullptr;
         if (owner && !IsWindowVisible(owner))
             owner = nullptr;
         MessageBoxW(owner, WideText(text).c_str(), WideText(caption).c_str(),
-                    MB_OK | (owner ? MB_APPLMODAL : MB_TASKMODAL));
+                    MB_OK | (style & MB_ICONMASK) | (owner ? MB_APPLMODAL : MB_TASKMODAL));
     }
 
-    bool ExecuteOpenDialog(TForm* owner, const std::string& filter, std::string& fileName) override
+    bool ExecuteOpenDialog(TForm* owner, const std::string& filter,
+                           const std::string& initialFolder, std::string& fileName) override
     {
         const std::wstring filters = FilterList(filter);
+        const std::wstring folder = WideText(initialFolder);
         std::vector<wchar_t> chosen(32768, L'\0');
         OPENFILENAMEW dialog = {};
         dialog.lStructSize = sizeof dialog;
@@ -62,8 +64,11 @@ public:
         dialog.nFilterIndex = 1;
         dialog.lpstrFile = chosen.data();
         dialog.nMaxFile = static_cast<DWORD>(chosen.size());
-        // Neither the file nor its folder need exist.
-        dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
+        // Without a folder the system starts where this program's last choice was.
+        dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+        // Neither the file nor its folder need exist. The dialog leaves the process's current
+        // folder alone: a relative path in a box means the same before and after a choice.
+        dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
         if (!GetOpenFileNameW(&dialog))
             return false;
         fileName = Utf8FromWide(chosen.data());

@@ -10,8 +10,9 @@
 
 namespace Win32Native {
 // The ui/ values, taken before <windows.h> hides their names.
-inline constexpr unsigned UiMessageBoxStyles[] = {MB_OK, MB_YESNO, MB_ICONERROR, MB_ICONQUESTION,
-                                                  MB_TYPEMASK, MB_ICONMASK};
+inline constexpr unsigned UiMessageBoxStyles[] = {MB_OK,           MB_YESNO,          MB_ICONERROR,
+                                                  MB_ICONQUESTION, MB_TYPEMASK,       MB_ICONMASK,
+                                                  MB_ICONWARNING,  MB_ICONINFORMATION};
 inline constexpr int UiMessageBoxAnswers[] = {IDOK, IDYES, IDNO};
 } // namespace Win32Native
 
@@ -24,7 +25,9 @@ static_assert(Win32Native::UiMessageBoxStyles[0] == MB_OK &&
                   Win32Native::UiMessageBoxStyles[2] == MB_ICONERROR &&
                   Win32Native::UiMessageBoxStyles[3] == MB_ICONQUESTION &&
                   Win32Native::UiMessageBoxStyles[4] == MB_TYPEMASK &&
-                  Win32Native::UiMessageBoxStyles[5] == MB_ICONMASK,
+                  Win32Native::UiMessageBoxStyles[5] == MB_ICONMASK &&
+                  Win32Native::UiMessageBoxStyles[6] == MB_ICONWARNING &&
+                  Win32Native::UiMessageBoxStyles[7] == MB_ICONINFORMATION,
               "ui/Dialogs.h's message box styles are the system's");
 static_assert(Win32Native::UiMessageBoxAnswers[0] == IDOK &&
                   Win32Native::UiMessageBoxAnswers[1] == IDYES &&
@@ -69,3 +72,11 @@ bool PreTranslateFormMessage(MSG& message);
 // Makes name the name that assistive technology reads for the window's client area, in place of
 // the one the system derives; the window keeps its text, class and behaviour.
 void SetAccessibleName(HWND window, const std::wstring& name);
+
+// Dispatches one message as the program's message loop does, PreTranslateFormMessage first.
+void DispatchProgramMessage(MSG& message);
+
+// While work runs in the background for form: a request to close it cancels the work and is left
+// to the work's caller (true), and the cursor over it is the busy one (true). False otherwise.
+bool InterceptBusyClose(HWND form);
+bool SetBusyCursor(HWND form);

@@ -10,6 +10,14 @@
 #include <QUrl>
 #include <QWindow>
 
+void ActivateForm(TForm& form)
+{
+    QWidget* window = WidgetOf(form);
+    window->show();
+    window->activateWindow();
+    (void)QTest::qWaitForWindowActive(window);
+}
+
 void PressKey(TControl& control, TKey key)
 {
     const Qt::Key qtKey = key == TKey::Return  ? Qt::Key_Return

@@ -12,6 +12,13 @@
 
 #include <cstring>
 
+void ActivateForm(TForm& form)
+{
+    form.Show();
+    SetForegroundWindow(HandleOf(form));
+    Application->ProcessMessages();
+}
+
 void PressKey(TControl& control, TKey key)
 {
     HWND window = HandleOf(control);
