@@ -524,6 +524,10 @@ std::string TEdit::Text() const
 void TEdit::SetText(const std::string& value)
 {
     SetTextOf(*this, value);
+    // A box filled as the focus comes to it (an output proposed as Tab leaves the input) has its
+    // text selected, as Tab selects it, so that typing replaces it.
+    if (GetFocus() == HandleOf(*this))
+        SendMessageW(HandleOf(*this), EM_SETSEL, 0, -1);
 }
 
 TButton::TButton(TWinControl* parent) : TControl(parent)
