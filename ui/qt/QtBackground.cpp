@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -90,7 +91,11 @@ bool KeepAliveUntilFinished(TForm& form, const TBackgroundTask& task,
     poll.start(static_cast<int>(ProgressInterval.count()) / 2);
     loop.exec();
 
-    progress.reset();
+    // The progress window took the activation: the form gets it back, and with it the focus.
+    if (progress) {
+        progress.reset();
+        window->activateWindow();
+    }
     BusyForm = outer;
     QApplication::restoreOverrideCursor();
     for (const QPointer<QWidget>& widget : disabled)
