@@ -3,9 +3,11 @@
 # one click: types both paths of the upper panel, tabs to Convert and presses Enter, answers
 # "Done", and compares the output with what the Linux build writes; converts again through the
 # question, then tabs to the lower panel and converts there; meets the error box of a missing
-# input, twice, and closes the window with Alt+F4. Takes a screenshot of the window as it first appears. Then starts it
-# again with the system at 144 pixels per inch (a scaling of 150 %), where the window lays itself
-# out half as large again, and takes a screenshot of that too.
+# input, twice; browses into another folder and converts with relative paths, which still mean the
+# folder the program was started in; and closes the window with Alt+F4. Takes a screenshot of the
+# window as it first appears. Then starts it again with the system at 144 pixels per inch (a
+# scaling of 150 %), where the window lays itself out half as large again, and takes a screenshot
+# of that too.
 # Usage (under xvfb-run): end-to-end.sh PROGRAM DATA SCREENSHOT SCREENSHOT_AT_150 [HOST_CLI]
 set -euo pipefail
 program=$1
@@ -101,6 +103,36 @@ error=$(wait_for_window Ombrelune "$main") ||
 xdotool key Return
 wait_for_no_window ombrelune "$main" || fail "the second error box did not close with Enter"
 echo "three conversions and two error boxes in a row, by the keyboard alone"
+
+# A relative path means the same after a browse: the open dialog, starting in the folder of the
+# upper input box's path, picks a file in another folder, and a relative name typed in the lower
+# panel is still read from the folder the program was started in.
+mkdir "$work/elsewhere"
+cp "$data/sample.hex" "$work/elsewhere/picked.hex"
+click_in_client "$main" 432 60
+dialog=$(wait_for_window Open) || fail "no open dialog from the upper panel's ..."
+sleep 0.5
+# Into the other folder first, as a person browses, then the file there.
+xdotool type --delay 10 "$(windows_path "$work/elsewhere")"
+xdotool key Return
+sleep 0.5
+xdotool type --delay 10 "picked.hex"
+xdotool key Return
+wait_for_no_window Open || fail "the open dialog did not close on Enter"
+# A click in the lower input box, then Shift+Tab and Tab, which selects its old text.
+click_in_client "$main" 112 275
+xdotool key shift+Tab Tab
+xdotool type --delay 10 "fw.srec"
+xdotool key Tab
+xdotool type --delay 10 "relative.hex"
+xdotool key Tab Return
+notice=$(wait_for_window ombrelune "$main") ||
+  fail "no notice for a relative path after a browse (an error box would be titled Ombrelune)"
+xdotool key Return
+wait_for_no_window ombrelune "$main" || fail "the notice did not close with Enter"
+[ -f "$work/relative.hex" ] || fail "relative.hex was not written in the start folder"
+cmp "$work/relative.hex" "$data/sample.srec.hex" || fail "relative.hex is not the expected output"
+echo "after a browse into another folder (dialog $dialog), relative paths still mean the start folder"
 
 xdotool windowfocus "$main" key alt+F4
 status=0
