@@ -5,12 +5,13 @@
 # Wine's null display driver, which runs windows, message boxes and dialogs with no X server at
 # all. Wine draws its own window frames (no window manager needed, and no wait of about 2 s at
 # every window close), finds its own fonts ("MS Sans Serif" among them), and never offers to
-# install Mono or Gecko.
+# install Mono or Gecko. Wine's menu builder is off, from the prefix's first start on: what runs in
+# the prefix writes no menu entries, icons or file associations into the user's home folder.
 set -euo pipefail
 prefix=$1
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # A server still running for an earlier prefix of that name would serve the new one wrongly.
 "$wineserver" -k 2>/dev/null || true
 "$wineserver" -w
@@ -36,6 +37,9 @@ REGEDIT4
 
 [HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]
 "Managed"="N"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\DllOverrides]
+"winemenubuilder.exe"=""
 REG
 "$wine" regedit "$registry" >/dev/null 2>&1
 "$wineserver" -w

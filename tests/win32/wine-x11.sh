@@ -3,7 +3,8 @@
 . "$(dirname "${BASH_SOURCE[0]}")/../support/x11-windows.sh"
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+# Wine's menu builder stays off (as in the prefix): nothing is written into the user's home folder.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" LC_ALL=C.UTF-8
 : "${WINEPREFIX:?the Wine prefix to run in}"
 : "${DISPLAY:?an X server (run under xvfb-run)}"
 
