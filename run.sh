@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and opens its window.
+# Installs what is missing, builds the program and opens its window. Says what it installs and
+# shows the build's progress, so that a first run, which takes a few minutes, does not look hung.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -12,6 +13,9 @@ fi
 scripts/install-deps.sh "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}"
 
 build=build
+echo "run.sh: configuring the build in $build/"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j 2 --target ombrelune >/dev/null
+echo "run.sh: building the window program (the first build takes a few minutes)"
+cmake --build "$build" -j 2 --target ombrelune
+echo "run.sh: starting $build/app/ombrelune"
 exec "$build/app/ombrelune"

@@ -16,7 +16,7 @@ if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null || { echo "Missing packages (${missing[*]}) and no sudo to install them." >&2; exit 1; }
   sudo="sudo"
 fi
-echo "Installing: ${missing[*]}"
+echo "Installing the missing system packages with apt-get: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 # A fresh machine often runs its own apt at start-up (unattended upgrades): wait for its lock.
 wait_for_lock=(-o DPkg::Lock::Timeout=300)
