@@ -601,6 +601,42 @@ TEST(DoneNoticeTest, SaysDoneThenWhichLinesOfWhichFileWereReadPast)
               "no end-of-file record: the file may be cut short");
 }
 
+// What the progress window says: the bytes read of the input's size while it is read, then the
+// output being written; a cancel's one line.
+TEST(ConversionProgressTest, SaysWhatIsBeingDoneAndHowFar)
+{
+    struct TRow {
+        std::uint64_t Size;
+        std::uint64_t Read;
+        std::int32_t Pages; // -1: still reading
+        std::int32_t Written;
+        TProgressReport Expected;
+    };
+    const TRow rows[] = {
+        {755'044'365, 312'400'000, -1, 0, {"Reading \"fw.hex\": 312 MB of 755 MB", 413}},
+        {900'000, 1'000, -1, 0, {"Reading \"fw.hex\": 1 KB of 900 KB", 1}},
+        {0, 12'000'000, -1, 0, {"Reading \"fw.hex\": 12 MB", -1}},
+        {1000, 1030, -1, 0, {"Reading \"fw.hex\": 1 KB of 1 KB", 1000}},
+        {755'044'365, 755'044'365, 262'144, 65'536, {"Writing \"fw.s19\"", 250}},
+        {10, 10, 0, 0, {"Writing \"fw.s19\"", -1}},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Expected.Text);
+        TConversionProgress progress;
+        progress.InputSize = row.Size;
+        progress.BytesRead = row.Read;
+        progress.Writing = row.Pages >= 0;
+        progress.PageCount = std::max(row.Pages, 0);
+        progress.PagesWritten = row.Written;
+        const TProgressReport report =
+            ConversionProgressReport(progress, "/data/fw/fw.hex", "/data/fw/fw.s19");
+        EXPECT_EQ(report.Text, row.Expected.Text);
+        EXPECT_EQ(report.PerMille, row.Expected.PerMille);
+    }
+    EXPECT_EQ(CancelledMessage("fw.s19", true), "Cancelled: \"fw.s19\" was left as it was.");
+    EXPECT_EQ(CancelledMessage("fw.s19", false), "Cancelled: \"fw.s19\" was not created.");
+}
+
 TEST_F(MainWindowTest, ANoticeWithLinesReadPastStillStartsWithDone)
 {
     struct TRow {

@@ -24,7 +24,8 @@ namespace {
 QProgressDialog* ShownProgressWindow()
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* progress = qobject_cast<QProgressDialog*>(widget); progress && progress->isVisible())
+        if (auto* progress = qobject_cast<QProgressDialog*>(widget);
+            progress && progress->isVisible())
             return progress;
     return nullptr;
 }
