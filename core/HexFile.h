@@ -2,38 +2,13 @@
 // address (04) records.
 #pragma once
 
+#include "core/HexRecord.h"
 #include "core/RecordFile.h"
-#include "core/SingleRecord.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-// The Intel HEX record types read or written here.
-inline constexpr std::int32_t HexDataRecord = 0;
-inline constexpr std::int32_t HexEndOfFileRecord = 1;
-inline constexpr std::int32_t HexExtendedSegmentAddressRecord = 2;
-inline constexpr std::int32_t HexStartSegmentAddressRecord = 3;
-inline constexpr std::int32_t HexExtendedLinearAddressRecord = 4;
-inline constexpr std::int32_t HexStartLinearAddressRecord = 5;
-
-// One Intel HEX record: ":" count, 16-bit load offset, type, data, checksum.
-class THexRec : public TSingleRecord {
-public:
-    // Accepts a line of at least 11 characters that starts with ":", holds only hexadecimal
-    // digits of either case after it, is long enough for its byte count and whose bytes sum to a
-    // multiple of 256. Characters after the checksum must be digits but are not read.
-    bool Parse(const std::string& line) override;
-    // The same, for a line that the caller holds as a view (the reader's lines are views into the
-    // file's read buffer), or as a C string.
-    bool Parse(std::string_view line);
-    bool Parse(const char* line) { return Parse(std::string_view(line)); }
-    // The byte count written for the record's type: Count for data, 2 for an extended linear
-    // address, 0 for anything else.
-    std::int32_t GetLengthField() const;
-    std::int32_t GetCheckSum() const;
-};
 
 // One Intel HEX file on disk: loads a whole file into its memory image, or writes pages as
 // records after extended linear address records and ends the file with a start linear address
@@ -62,21 +37,18 @@ public:
     // Starts the output; the target is replaced only by Close. Always true.
     bool Rewrite();
     // Writes the page's used bytes as records of at most RecordSize bytes, each preceded by an
-    // extended linear address record when its upper 16 address bits change. False, with nothing
-    // written, unless open for writing.
+    // extended linear address record when its upper 16 address bits change, in the conversions'
+    // shape (ConversionHexShape): the first record gets one even below 64 KiB, and a record runs
+    // on past a 64 KiB boundary. False, with nothing written, unless open for writing.
     bool WritePage(const TMemPage& page);
     // An output gets its start address record (see StartAddress) and its end-of-file record; then
     // the file is closed. An output destroyed without Close is abandoned (see TRecordFile).
     void Close();
-    // The record's line, without line end. WritePage and Close write the same line in place, in
-    // the file's buffer, without making a string of it.
+    // The record's line as its type writes it, GetLengthField data bytes, without line end.
     static std::string FormatLine(const THexRec& record);
-    // The longest line FormatLine makes: ":", count, offset, type, 256 data bytes and checksum.
-    static constexpr std::size_t MaxLineLength = 1 + 2 + 4 + 2 + 2 * 256 + 2;
-    // The most data bytes a written record can hold: its byte count is one byte.
-    static constexpr std::int32_t MaxRecordSize = 255;
+    // The most data bytes a written record can hold.
+    static constexpr std::int32_t MaxRecordSize = MaxHexRecordSize;
 
-    std::int32_t LastUpper = -1;
     // The file, its memory image and its load report; the names below are its members.
     TRecordFile Core;
     TTextFile& File = Core.File;
@@ -105,7 +77,9 @@ public:
 private:
     void Load();
     void ReadPastTheEnd();
-    void WriteRecord(const THexRec& record);
+
+    // From Rewrite on.
+    std::optional<THexRecordWriter> Writer;
 };
 
 // Why an Intel HEX load reads line past, in plain words: "not a record", "too short", "not a
@@ -116,6 +90,3 @@ private:
 // the line, so that the line's fate can be told apart from any load. The records of types 0A to 0D
 // get their unknown type here, though a load reports them together, once (a universal hex).
 std::string HexLineSkipReason(std::string_view line);
-
-// True for a line that is a valid Intel HEX record of any type.
-bool IsHexRecordLine(std::string_view line);

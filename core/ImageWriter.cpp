@@ -1,7 +1,6 @@
 #include "core/ImageWriter.h"
 
-#include "core/HexFile.h"
-#include "runtime/HexCodec.h"
+#include "core/HexRecord.h"
 #include "runtime/Strings.h"
 
 #include <algorithm>
@@ -9,12 +8,6 @@
 #include <string_view>
 
 namespace {
-
-constexpr std::uint64_t HexSegmentSize = 0x10000;
-// Room for the longest line of either format: a type, count, address of 4 bytes, 255 data bytes
-// and checksum.
-constexpr std::size_t MaxLineLength = 2 + 2 + 8 + 2 * 255 + 2;
-constexpr std::uint64_t MaxS6Count = 0xFFFFFF;
 
 // The bytes of runs that follow each other without a gap, taken a record at a time.
 class TByteCursor {
@@ -60,34 +53,25 @@ private:
     std::uint64_t At;
 };
 
-// Calls record(address, bytes, count) for each record of at most recordSize bytes, each run of
-// consecutive addresses cut from its start; with cutAt64K, a record that would cross a 64 KiB
-// boundary ends there and the next starts at it.
-template <typename TRecordHandler>
-void ForEachRecord(const std::vector<TImageRun>& runs, std::int32_t recordSize, bool cutAt64K,
-                   TRecordHandler&& record)
+// Calls write(start, length, take) for each run of consecutive addresses, made of one or more
+// runs of the image that follow each other without a gap; take hands its bytes over as
+// ForEachRecord says.
+template <typename TWrite> void ForEachSpan(const std::vector<TImageRun>& runs, TWrite&& write)
 {
-    std::uint8_t scratch[256];
     for (std::size_t first = 0; first < runs.size();) {
         std::size_t last = first;
         while (last + 1 < runs.size() && runs[last].End == runs[last + 1].Start)
             ++last;
-        const std::uint64_t end = runs[last].End;
         TByteCursor cursor(runs, first);
-        for (std::uint64_t at = runs[first].Start; at < end;) {
-            std::uint64_t count =
-                std::min<std::uint64_t>(static_cast<std::uint64_t>(recordSize), end - at);
-            if (cutAt64K)
-                count = std::min(count, HexSegmentSize - at % HexSegmentSize);
-            const auto size = static_cast<std::size_t>(count);
-            record(static_cast<std::uint32_t>(at), cursor.Take(size, scratch), size);
-            at += count;
-        }
+        write(static_cast<std::uint32_t>(runs[first].Start), runs[last].End - runs[first].Start,
+              [&cursor](std::size_t count, std::uint8_t* scratch) {
+                  return cursor.Take(count, scratch);
+              });
         first = last + 1;
     }
 }
 
-// The number of records ForEachRecord makes without the 64 KiB cut.
+// The number of data records an S-record writer makes of the image.
 std::uint64_t RecordCount(const std::vector<TImageRun>& runs, std::int32_t recordSize)
 {
     std::uint64_t count = 0;
@@ -102,77 +86,13 @@ std::uint64_t RecordCount(const std::vector<TImageRun>& runs, std::int32_t recor
     return count;
 }
 
-// ":", count, 16-bit offset, type, data, checksum.
-char* FormatHexRecord(char* out, std::int32_t type, std::uint32_t offset, const std::uint8_t* data,
-                      std::size_t count)
-{
-    *out++ = ':';
-    out = FormatHex(out, static_cast<std::uint32_t>(count), 2);
-    out = FormatHex(out, offset, 4);
-    out = FormatHex(out, static_cast<std::uint32_t>(type), 2);
-    out = FormatHexBytes(out, data, count);
-    const std::uint32_t sum = static_cast<std::uint32_t>(count) + (offset >> 8) + (offset & 0xFF) +
-                              static_cast<std::uint32_t>(type) + SumBytes(data, count);
-    return FormatHex(out, (0u - sum) & 0xFF, 2);
-}
-
-// "S", type, count, address of addressBytes bytes, data, checksum.
-char* FormatSRecord(char* out, std::int32_t type, std::uint32_t address, int addressBytes,
-                    const std::uint8_t* data, std::size_t count)
-{
-    *out++ = 'S';
-    *out++ = static_cast<char>('0' + type);
-    const auto countField =
-        static_cast<std::uint32_t>(addressBytes + 1) + static_cast<std::uint32_t>(count);
-    out = FormatHex(out, countField, 2);
-    out = FormatHex(out, address, 2 * addressBytes);
-    out = FormatHexBytes(out, data, count);
-    std::uint32_t sum = countField + SumBytes(data, count);
-    for (int k = 0; k < addressBytes; ++k)
-        sum += (address >> (8 * k)) & 0xFF;
-    return FormatHex(out, ~sum & 0xFF, 2);
-}
-
-class TRecordWriter {
-public:
-    explicit TRecordWriter(TTextFile& file) : File(file) {}
-    void Hex(std::int32_t type, std::uint32_t offset, const std::uint8_t* data, std::size_t count)
-    {
-        File.EndLn(FormatHexRecord(File.LineSpace(MaxLineLength), type, offset, data, count));
-    }
-    void SRecord(std::int32_t type, std::uint32_t address, int addressBytes,
-                 const std::uint8_t* data, std::size_t count)
-    {
-        File.EndLn(
-            FormatSRecord(File.LineSpace(MaxLineLength), type, address, addressBytes, data, count));
-    }
-
-private:
-    TTextFile& File;
-};
-
 void WriteIntelHex(const TImage& image, TTextFile& file, const TImageWriteOptions& options)
 {
-    TRecordWriter writer(file);
-    std::uint32_t upper = 0;
-    ForEachRecord(image.Runs(), options.RecordSize, true,
-                  [&](std::uint32_t address, const std::uint8_t* data, std::size_t count) {
-                      if (address >> 16 != upper) {
-                          upper = address >> 16;
-                          const std::uint8_t extension[2] = {static_cast<std::uint8_t>(upper >> 8),
-                                                             static_cast<std::uint8_t>(upper)};
-                          writer.Hex(HexExtendedLinearAddressRecord, 0, extension, 2);
-                      }
-                      writer.Hex(HexDataRecord, address & 0xFFFF, data, count);
-                  });
-    if (options.WriteStartAddress && image.StartAddress.value_or(0) != 0) {
-        const std::uint32_t start = *image.StartAddress;
-        const std::uint8_t bytes[4] = {
-            static_cast<std::uint8_t>(start >> 24), static_cast<std::uint8_t>(start >> 16),
-            static_cast<std::uint8_t>(start >> 8), static_cast<std::uint8_t>(start)};
-        writer.Hex(HexStartLinearAddressRecord, 0, bytes, 4);
-    }
-    writer.Hex(HexEndOfFileRecord, 0, nullptr, 0);
+    THexRecordWriter writer(file, options.RecordSize, ImageHexShape);
+    ForEachSpan(image.Runs(), [&](std::uint32_t start, std::uint64_t length, auto&& take) {
+        writer.WriteData(start, length, take);
+    });
+    writer.WriteEnd(options.WriteStartAddress ? image.StartAddress : std::nullopt);
 }
 
 // The highest address an S-record must hold: the data's, and the start address when written.
@@ -200,24 +120,16 @@ TSRecordType ResolvedType(const TImage& image, const TImageWriteOptions& options
 
 void WriteSRecords(const TImage& image, TTextFile& file, const TImageWriteOptions& options)
 {
-    TRecordWriter writer(file);
-    const auto type = static_cast<std::int32_t>(ResolvedType(image, options));
-    const int addressBytes = type + 1;
+    TSRecordWriter writer(file, ResolvedType(image, options), options.RecordSize);
     if (options.Header)
-        writer.SRecord(0, 0, 2, reinterpret_cast<const std::uint8_t*>(options.Header->data()),
-                       options.Header->size());
-    std::uint64_t records = 0;
-    ForEachRecord(image.Runs(), options.RecordSize, false,
-                  [&](std::uint32_t address, const std::uint8_t* data, std::size_t count) {
-                      writer.SRecord(type, address, addressBytes, data, count);
-                      ++records;
-                  });
-    if (options.CountRecord) {
-        const bool s5 = records <= 0xFFFF;
-        writer.SRecord(s5 ? 5 : 6, static_cast<std::uint32_t>(records), s5 ? 2 : 3, nullptr, 0);
-    }
+        writer.WriteHeader(*options.Header);
+    ForEachSpan(image.Runs(), [&](std::uint32_t start, std::uint64_t length, auto&& take) {
+        writer.WriteData(start, length, take);
+    });
+    if (options.CountRecord)
+        writer.WriteCount();
     if (options.WriteStartAddress)
-        writer.SRecord(10 - type, image.StartAddress.value_or(0), addressBytes, nullptr, 0);
+        writer.WriteTermination(image.StartAddress.value_or(0));
 }
 
 // Writes count copies of byte.
@@ -254,12 +166,6 @@ std::string TypeName(TSRecordType type)
 
 } // namespace
 
-std::int32_t MaxSRecordSize(TSRecordType type)
-{
-    const int addressBytes = type == TSRecordType::Auto ? 4 : static_cast<int>(type) + 1;
-    return 255 - addressBytes - 1;
-}
-
 void CheckImageWritable(const TImage& image, const TImageWriteOptions& options)
 {
     if (options.Format == TImageFormat::SRecord) {
@@ -272,7 +178,7 @@ void CheckImageWritable(const TImage& image, const TImageWriteOptions& options)
                               TypeName(type) + ": it needs " +
                               TypeName(TypeFor(*image.StartAddress)));
         const std::uint64_t records = RecordCount(image.Runs(), options.RecordSize);
-        if (options.CountRecord && records > MaxS6Count)
+        if (options.CountRecord && records > MaxSRecordCount)
             throw EImageError(std::to_string(records) +
                               " data records are more than an S6 count record holds (16777215)");
     }

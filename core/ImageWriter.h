@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/Image.h"
+#include "core/SRecord.h"
 #include "core/SingleRecord.h"
 #include "runtime/TextFile.h"
 
@@ -11,10 +12,6 @@
 #include <string>
 
 enum class TImageFormat { IntelHex, SRecord, Binary };
-
-// The S-record data record types; Auto takes the smallest whose address holds every address
-// written (the data's and the start address), as objcopy chooses.
-enum class TSRecordType { S1 = 1, S2 = 2, S3 = 3, Auto = 0 };
 
 struct TImageWriteOptions {
     TImageFormat Format = TImageFormat::IntelHex;
@@ -35,19 +32,14 @@ struct TImageWriteOptions {
     std::uint8_t GapFill = 0xFF;
 };
 
-// The largest S-record data record of the type: its count byte also counts the address and the
-// checksum.
-std::int32_t MaxSRecordSize(TSRecordType type);
-inline constexpr std::size_t MaxHeaderSize = 255 - 2 - 1;
-
 // Checks that image can be written with options: the addresses and the start address fit the
 // S-record type, the count fits an S6 record, no byte lies below BinaryFrom. Raises EImageError
 // saying what does not fit.
 void CheckImageWritable(const TImage& image, const TImageWriteOptions& options);
 
 // Checks the image (CheckImageWritable), then writes it to file, which is bound to its target
-// and not open: Rewrite, the records or bytes, Close. Intel HEX records never cross a 64 KiB
-// boundary and need no address record below 64 KiB; both formats cut each run of consecutive
-// addresses into records from its start, as objcopy does. Every failure raises, and the file's
-// target then stays as it was.
+// and not open: Rewrite, the records or bytes, Close. Intel HEX takes the image shape
+// (ImageHexShape): no address record below 64 KiB, no record across a 64 KiB boundary; both
+// formats cut each run of consecutive addresses into records from its start, as objcopy does. Every
+// failure raises, and the file's target then stays as it was.
 void WriteImage(const TImage& image, TTextFile& file, const TImageWriteOptions& options);

@@ -1,32 +1,43 @@
-// How both writers cut a page into records.
+// How the record writers of both formats cut data into records.
 #pragma once
 
-#include "core/MemPage.h"
-#include "core/SingleRecord.h"
-
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
-// Calls chunk(address, data, count) for each run of at most recordSize bytes (1 or more) of the
-// page's used bytes, cut from the start of the page. The address is the page's address plus the
-// chunk's position, wrapping modulo 2^32.
-template <typename TChunkHandler>
-void ForEachRecordChunk(const TMemPage& page, std::int32_t recordSize, TChunkHandler&& chunk)
+// Calls record(address, bytes, count) for each record of at most recordSize bytes (1 or more) of
+// the length bytes at address, cut from address on. With blockSize (a power of two) other than 0,
+// a record that would run past a multiple of blockSize ends there, and the next starts at it.
+// Addresses wrap modulo 2^32. take(count, scratch) answers the next count bytes of the data, in
+// place or copied into scratch, which has room for 256 bytes.
+template <typename TTake, typename TRecord>
+void ForEachRecord(std::uint32_t address, std::uint64_t length, std::int32_t recordSize,
+                   std::uint32_t blockSize, TTake&& take, TRecord&& record)
 {
-    for (std::int32_t position = 0; position < page.Used; position += recordSize) {
-        const std::int32_t count = std::min(recordSize, page.Used - position);
-        chunk(page.Address + static_cast<std::uint32_t>(position), page.Data + position,
-              count);
+    std::uint8_t scratch[256];
+    for (std::uint64_t done = 0; done < length;) {
+        const auto at = static_cast<std::uint32_t>(address + done);
+        std::uint64_t count =
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(recordSize), length - done);
+        if (blockSize != 0)
+            count = std::min<std::uint64_t>(count, blockSize - (at & (blockSize - 1)));
+        const auto size = static_cast<std::size_t>(count);
+        record(at, take(size, scratch), size);
+        done += count;
     }
 }
 
-// Copies a chunk's bytes into a record's Data. Full chunks, nearly all of them, are copied with a
-// size known when compiling, which is much quicker than a copy of any length.
-inline void CopyChunk(std::uint8_t* data, const std::uint8_t* chunk, std::int32_t count)
-{
-    if (count == RecordDataSize)
-        std::memcpy(data, chunk, RecordDataSize);
-    else
-        std::memcpy(data, chunk, static_cast<std::size_t>(count));
-}
+// The take of ForEachRecord for data held in one place, such as a page's bytes.
+class TBytesInPlace {
+public:
+    explicit TBytesInPlace(const std::uint8_t* bytes) : Next(bytes) {}
+    const std::uint8_t* operator()(std::size_t count, std::uint8_t* /*scratch*/)
+    {
+        const std::uint8_t* bytes = Next;
+        Next += count;
+        return bytes;
+    }
+
+private:
+    const std::uint8_t* Next;
+};

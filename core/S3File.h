@@ -2,40 +2,12 @@
 #pragma once
 
 #include "core/RecordFile.h"
-#include "core/SingleRecord.h"
+#include "core/SRecord.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-// One S-record: "S", a type digit, count, address of 2, 3 or 4 bytes, data, checksum.
-class TSRec : public TSingleRecord {
-public:
-    // Accepts a line of exactly 4 + 2 x count characters that starts with an upper-case "S", has
-    // a type digit 1 to 9, hexadecimal digits of either case after it and a correct checksum.
-    // A well-formed line whose count leaves no room for the checksum raises EConvertError
-    // "'$' is not a valid integer value".
-    bool Parse(const std::string& line) override;
-    // The same, for a line that the caller holds as a view (the reader's lines are views into the
-    // file's read buffer), or as a C string.
-    bool Parse(std::string_view line);
-    bool Parse(const char* line) { return Parse(std::string_view(line)); }
-    // Bytes of the address field: 3 for types 2 and 8, 4 for types 3 and 7, 2 otherwise.
-    std::int32_t GetAddressSize() const;
-    // The count written: address, data and checksum bytes.
-    std::int32_t GetCountField() const;
-    std::int32_t GetCheckSum() const;
-    // The record's line, without line end. The writer writes the same line in place, in the
-    // file's buffer, with FormatLineAt.
-    std::string FormatLine() const;
-    // Writes the record's line at out, which has room for MaxLineLength characters, without a line
-    // end. Answers the end of what was written.
-    char* FormatLineAt(char* out) const;
-    // The longest line: "S", a type of up to 11 characters, count, an address of 4 bytes, 256 data
-    // bytes and checksum.
-    static constexpr std::size_t MaxLineLength = 1 + 11 + 2 + 8 + 2 * 256 + 2;
-};
 
 // One S-record file on disk: loads a whole file into its memory image, or writes pages as S3
 // records and ends them with an S7 termination record. It writes no header or count record.
@@ -64,9 +36,8 @@ public:
     // then the file is closed. Loaders such as OpenOCD refuse S-records without one. An output
     // destroyed without Close is abandoned (see TRecordFile).
     void Close();
-    // The most data bytes an S3 record can hold: its count, one byte, also counts the four
-    // address bytes and the checksum.
-    static constexpr std::int32_t MaxRecordSize = 255 - 4 - 1;
+    // The most data bytes a written S3 record can hold.
+    static constexpr std::int32_t MaxRecordSize = MaxSRecordSize(TSRecordType::S3);
 
     // The file, its memory image and its load report; the names below are its members.
     TRecordFile Core;
@@ -95,7 +66,9 @@ public:
 private:
     void Load();
     void LoadRecords();
-    void WriteRecord(const TSRec& record);
+
+    // From Rewrite on.
+    std::optional<TSRecordWriter> Writer;
 };
 
 // Why an S-record load reads line past, in plain words: "not a record", "too short", "unknown
