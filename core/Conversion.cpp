@@ -31,12 +31,12 @@ TConversionResult Convert(const std::string& inputPath, const std::string& outpu
     TReader reader(inputPath);
     if (options.InputIsStandard)
         reader.UseStandardStreams();
-    reader.IsOtherFormatLine = isOtherFormatLine;
+    reader.CountOtherFormatLines(isOtherFormatLine);
     TConversionProgress* const progress = options.Progress;
     if (progress) {
         if (!options.InputIsStandard)
             progress->InputSize = InputFileSize(inputPath);
-        reader.Core.Progress = progress;
+        reader.ReportProgress(progress);
     }
     if (!OpenReader(reader, inputPath))
         return result;
@@ -46,10 +46,10 @@ TConversionResult Convert(const std::string& inputPath, const std::string& outpu
         progress->Writing = true;
         progress->CheckCancelled();
     }
-    result.SkippedLines = std::move(reader.SkippedLines);
-    if (reader.DataRecordLines == 0 && !result.SkippedLines.Empty()) {
+    result.SkippedLines = std::move(reader.Report().SkippedLines);
+    if (reader.Report().DataRecordLines == 0 && !result.SkippedLines.Empty()) {
         result.Outcome = TConversionResult::TOutcome::NoRecords;
-        result.HoldsOtherFormat = reader.OtherFormatLines > 0;
+        result.HoldsOtherFormat = reader.Report().OtherFormatLines > 0;
         return result;
     }
     if (options.SkippedLinePolicy == TSkippedLinePolicy::Refuse && !result.SkippedLines.Empty()) {
@@ -59,10 +59,10 @@ TConversionResult Convert(const std::string& inputPath, const std::string& outpu
     TWriter writer(outputPath);
     if (options.OutputIsStandard)
         writer.UseStandardStreams();
-    writer.RecordSize = options.RecordSize;
-    writer.File.ReplaceExisting = options.ReplaceExisting;
-    writer.StartAddress = reader.StartAddress;
-    writer.WriteStartAddress = options.WriteStartAddress;
+    writer.File().ReplaceExisting = options.ReplaceExisting;
+    writer.WriteOptions.RecordSize = options.RecordSize;
+    writer.WriteOptions.StartAddress = reader.Report().StartAddress;
+    writer.WriteOptions.WriteStartAddress = options.WriteStartAddress;
     writer.Rewrite();
     const std::int32_t pageCount = reader.PageCount();
     for (std::int32_t index = 0; index < pageCount; ++index) {

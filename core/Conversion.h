@@ -49,7 +49,7 @@ struct TConversionOptions {
     // replaced.
     bool ReplaceExisting = true;
     // Write the input's start address: an S7 termination record, or a 05 record before the
-    // Intel HEX end-of-file record (see the writers' StartAddress). Without it the output holds
+    // Intel HEX end-of-file record (see the writers' WriteOptions). Without it the output holds
     // the data and, for Intel HEX, the end-of-file record only.
     bool WriteStartAddress = true;
     // What to do when the reader read lines past.

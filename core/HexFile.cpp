@@ -33,11 +33,11 @@ bool IsUniversalHexRecord(std::int32_t recType)
 
 } // namespace
 
-THexFile::THexFile(std::string fileName) : Core(std::move(fileName), HexLineSkipReason) {}
+THexFile::THexFile(std::string fileName) : Records(std::move(fileName), HexLineSkipReason) {}
 
 bool THexFile::Open()
 {
-    return Core.Open([this] { Load(); });
+    return Records.Open([this] { Load(); });
 }
 
 // Address records of fewer than two data bytes are passed over like a rejected line: their
@@ -50,56 +50,57 @@ bool THexFile::Open()
 // each line.
 void THexFile::Load()
 {
-    TPageAssembler assembler(Core.Pages, Core.PageSize);
-    Core.StartLoad(assembler);
+    TPageAssembler assembler(Records.Pages, Records.PageSize);
+    Records.StartLoad(assembler);
+    TLoadReport& report = Records.Report;
     THexRec record;
     bool universalHexNoted = false;
     bool ended = false;
     std::string_view line;
-    while (!ended && Core.ReadLine(line)) {
+    while (!ended && Records.ReadLine(line)) {
         if (!record.Parse(line)) {
             if (!IsBlankLine(line))
-                Core.NoteSkipped(line);
+                Records.NoteSkipped(line);
             continue;
         }
-        ++Core.RecordCounts[static_cast<std::size_t>(record.RecType)];
+        ++report.RecordCounts[static_cast<std::size_t>(record.RecType)];
         if (!IsUsedRecord(record)) {
             if (!IsUniversalHexRecord(record.RecType))
-                Core.NoteSkipped(line);
+                Records.NoteSkipped(line);
             else if (!std::exchange(universalHexNoted, true))
-                Core.SkippedLines.AddNote(Core.File.LineNumber(), SkipReason::UniversalHex);
+                report.SkippedLines.AddNote(Records.File.LineNumber(), SkipReason::UniversalHex);
             continue;
         }
-        ++Core.RecordLines;
+        ++report.RecordLines;
         if (line.size() > static_cast<std::size_t>(record.Position))
-            Core.SkippedLines.AddNote(
-                Core.File.LineNumber(),
+            report.SkippedLines.AddNote(
+                Records.File.LineNumber(),
                 SkipReason::AfterChecksum(line.size() - static_cast<std::size_t>(record.Position)));
         if (record.RecType == HexDataRecord) {
-            ++Core.DataRecordLines;
+            ++report.DataRecordLines;
             assembler.Feed(record.Address, record.Count, record.Data);
         } else if (record.RecType == HexEndOfFileRecord) {
             ended = true;
         } else if (IsHexAddressRecord(record.RecType)) {
             assembler.ChangeExtension(HexAddressExtension(record));
         } else if (IsStartRecord(record)) {
-            Core.StartRecords.push_back(
+            report.StartRecords.push_back(
                 {record.RecType, HexLinearStartAddress(record), HexStartAddressField(record)});
-            Core.StartAddress = Core.StartRecords.back().Address;
+            report.StartAddress = report.StartRecords.back().Address;
         }
     }
     assembler.Finish();
     if (ended)
         ReadPastTheEnd();
-    else if (Core.RecordLines > 0)
-        Core.SkippedLines.AddNote(0, SkipReason::NoEndOfFile);
+    else if (report.RecordLines > 0)
+        report.SkippedLines.AddNote(0, SkipReason::NoEndOfFile);
 }
 
 // The lines after the end-of-file record are not read as records, but counted: blank lines aside,
 // they make one report at the first of them that says how many there are.
 void THexFile::ReadPastTheEnd()
 {
-    TTextFile& file = Core.File;
+    TTextFile& file = Records.File;
     std::int64_t first = 0;
     std::int64_t count = 0;
     while (!file.Eof()) {
@@ -109,19 +110,20 @@ void THexFile::ReadPastTheEnd()
             first = file.LineNumber();
     }
     if (count > 0)
-        Core.SkippedLines.Add(first, [count] { return SkipReason::AfterEndOfFile(count); });
+        Records.Report.SkippedLines.Add(first,
+                                        [count] { return SkipReason::AfterEndOfFile(count); });
 }
 
 bool THexFile::Rewrite()
 {
-    Core.StartOutput();
-    Writer.emplace(Core.File, Core.RecordSize, ConversionHexShape);
+    Records.StartOutput();
+    Writer.emplace(Records.File, WriteOptions.RecordSize, ConversionHexShape);
     return true;
 }
 
 bool THexFile::WritePage(const TMemPage& page)
 {
-    if (!Core.IsWriting())
+    if (!Records.IsWriting())
         return false;
     Writer->WriteData(page.Address, static_cast<std::uint64_t>(page.Used),
                       TBytesInPlace(page.Data));
@@ -130,10 +132,10 @@ bool THexFile::WritePage(const TMemPage& page)
 
 void THexFile::Close()
 {
-    if (Core.IsWriting())
-        Writer->WriteEnd(Core.WriteStartAddress ? Core.StartAddress : std::nullopt);
+    if (Records.IsWriting())
+        Writer->WriteEnd(WriteOptions.WriteStartAddress ? WriteOptions.StartAddress : std::nullopt);
     Writer.reset();
-    Core.Close();
+    Records.Close();
 }
 
 std::string THexFile::FormatLine(const THexRec& record)

@@ -27,21 +27,21 @@ public:
 
     // Opens the existing file and loads it; false, with nothing opened, when no file exists. A
     // File already open for reading (handed over with TakeOver) is loaded from where it stands.
-    // SkippedLines then reports every line the load read past (see HexLineSkipReason).
+    // Report().SkippedLines then reports every line the load read past (see HexLineSkipReason).
     bool Open();
     // Binds the file to the process's standard streams: Open then reads standard input, and
-    // Rewrite writes standard output. FileName only names the file.
-    void UseStandardStreams() { Core.File.AssignStandardStreams(); }
-    std::int32_t PageCount() const { return Core.Pages.Count(); }
-    const TMemPage* GetPage(std::int32_t index) const { return Core.Pages.GetPage(index); }
+    // Rewrite writes standard output. FileName() only names the file.
+    void UseStandardStreams() { Records.File.AssignStandardStreams(); }
+    std::int32_t PageCount() const { return Records.Pages.Count(); }
+    const TMemPage* GetPage(std::int32_t index) const { return Records.Pages.GetPage(index); }
     // Starts the output; the target is replaced only by Close. Always true.
     bool Rewrite();
-    // Writes the page's used bytes as records of at most RecordSize bytes, each preceded by an
-    // extended linear address record when its upper 16 address bits change, in the conversions'
-    // shape (ConversionHexShape): the first record gets one even below 64 KiB, and a record runs
-    // on past a 64 KiB boundary. False, with nothing written, unless open for writing.
+    // Writes the page's used bytes as records of at most WriteOptions.RecordSize bytes, each
+    // preceded by an extended linear address record when its upper 16 address bits change, in the
+    // conversions' shape (ConversionHexShape): the first record gets one even below 64 KiB, and a
+    // record runs on past a 64 KiB boundary. False, with nothing written, unless open for writing.
     bool WritePage(const TMemPage& page);
-    // An output gets its start address record (see StartAddress) and its end-of-file record; then
+    // An output gets its start address record (see WriteOptions) and its end-of-file record; then
     // the file is closed. An output destroyed without Close is abandoned (see TRecordFile).
     void Close();
     // The record's line as its type writes it, GetLengthField data bytes, without line end.
@@ -49,35 +49,41 @@ public:
     // The most data bytes a written record can hold.
     static constexpr std::int32_t MaxRecordSize = MaxHexRecordSize;
 
-    // The file, its memory image and its load report; the names below are its members.
-    TRecordFile Core;
-    TTextFile& File = Core.File;
-    const std::string& FileName = Core.FileName;
-    TFileMode& Mode = Core.Mode;
-    TMemPageList& Pages = Core.Pages;
-    const std::int32_t& PageSize = Core.PageSize;
-    // The valid records of the last load by type, and its start address records (03 and 05 of
-    // four data bytes).
-    TRecordCounts& RecordCounts = Core.RecordCounts;
-    std::vector<TStartRecord>& StartRecords = Core.StartRecords;
-    TSkippedLines& SkippedLines = Core.SkippedLines;
-    // The lines that were data, end-of-file, address and start address records.
-    std::int64_t& RecordLines = Core.RecordLines;
-    std::int64_t& DataRecordLines = Core.DataRecordLines;
-    bool (*&IsOtherFormatLine)(std::string_view line) = Core.IsOtherFormatLine;
-    std::int64_t& OtherFormatLines = Core.OtherFormatLines;
-    // A load sets it from the last start address record: a 05 record's address, or a 03 record's
-    // segment times 16 plus its offset, as objcopy and srec_cat read it. A writer writes it as a
-    // 05 record before the end-of-file record, unless it is none or 0 (objcopy writes none for 0)
-    // or WriteStartAddress is false.
-    std::optional<std::uint32_t>& StartAddress = Core.StartAddress;
-    bool& WriteStartAddress = Core.WriteStartAddress;
-    std::int32_t& RecordSize = Core.RecordSize;
+    // The text file: the settings of its target (ReplaceExisting), or an input already open to
+    // take over (TakeOver) before Open.
+    TTextFile& File() { return Records.File; }
+    const std::string& FileName() const { return Records.FileName; }
+    TFileMode Mode() const { return Records.Mode; }
+    // The memory image of the last load, its pages in the order they were made.
+    const TMemPageList& Pages() const { return Records.Pages; }
+    TMemPageList& Pages() { return Records.Pages; }
+    // What the last load read besides the data: the valid records by type, the start address
+    // records (03 and 05 of four data bytes), the lines that were data, end-of-file, address and
+    // start address records. Its StartAddress is the last start address record's: a 05 record's
+    // address, or a 03 record's segment times 16 plus its offset, as objcopy and srec_cat read it.
+    const TLoadReport& Report() const { return Records.Report; }
+    TLoadReport& Report() { return Records.Report; }
+    // When set before Open, the load counts in Report().OtherFormatLines the lines it read past
+    // that isOtherFormatLine finds to be records of another format.
+    // When set before Open, the load counts the bytes it reads in progress and stops with
+    // EConversionCancelled once it is cancelled.
+    void ReportProgress(TConversionProgress* progress) { Records.Progress = progress; }
+    void CountOtherFormatLines(bool (*isOtherFormatLine)(std::string_view line))
+    {
+        Records.IsOtherFormatLine = isOtherFormatLine;
+    }
+
+    // How Rewrite, WritePage and Close write. The start address is written as a 05 record before
+    // the end-of-file record, unless it is none or 0 (objcopy writes none for 0) or
+    // WriteStartAddress is false.
+    TRecordWriteOptions WriteOptions;
 
 private:
     void Load();
     void ReadPastTheEnd();
 
+    // The file of records, its memory image and its load report.
+    TRecordFile Records;
     // From Rewrite on.
     std::optional<THexRecordWriter> Writer;
 };

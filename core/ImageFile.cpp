@@ -53,14 +53,15 @@ void LoadWith(const std::string& path, TTextFile* file, TImageFile& image)
 {
     TReader reader(path);
     if (file)
-        reader.File.TakeOver(*file);
+        reader.File().TakeOver(*file);
     reader.Open();
-    image.Pages = std::move(reader.Pages);
-    image.RecordCounts = reader.RecordCounts;
-    image.DataRecordLines = reader.DataRecordLines;
-    image.StartRecords = std::move(reader.StartRecords);
-    image.StartAddress = reader.StartAddress;
-    image.SkippedLines = std::move(reader.SkippedLines);
+    image.Pages = std::move(reader.Pages());
+    TLoadReport& report = reader.Report();
+    image.RecordCounts = report.RecordCounts;
+    image.DataRecordLines = report.DataRecordLines;
+    image.StartRecords = std::move(report.StartRecords);
+    image.StartAddress = report.StartAddress;
+    image.SkippedLines = std::move(report.SkippedLines);
 }
 
 } // namespace

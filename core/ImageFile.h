@@ -17,7 +17,7 @@ struct TImageFile {
     TFileFormat Format = TFileFormat::None;
     TMemPageList Pages;
     TRecordCounts RecordCounts{};
-    // How many data records were read (see TRecordFile::DataRecordLines).
+    // How many data records were read (see TLoadReport::DataRecordLines).
     std::int64_t DataRecordLines = 0;
     std::vector<TStartRecord> StartRecords;
     // Where execution starts: the last start record's address, none without one.

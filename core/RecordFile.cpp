@@ -29,13 +29,7 @@ bool TRecordFile::OpenInput()
 void TRecordFile::StartLoad(TPageAssembler& assembler)
 {
     assembler.Start();
-    SkippedLines.Clear();
-    RecordCounts = {};
-    RecordLines = 0;
-    DataRecordLines = 0;
-    OtherFormatLines = 0;
-    StartRecords.clear();
-    StartAddress.reset();
+    Report = TLoadReport{};
     ProgressBytes = 0;
 }
 
@@ -48,8 +42,8 @@ void TRecordFile::PublishProgress()
 void TRecordFile::NoteSkipped(std::string_view line)
 {
     if (IsOtherFormatLine && IsOtherFormatLine(line))
-        ++OtherFormatLines;
-    SkippedLines.Add(File.LineNumber(), [this, line] { return LineSkipReason(line); });
+        ++Report.OtherFormatLines;
+    Report.SkippedLines.Add(File.LineNumber(), [this, line] { return LineSkipReason(line); });
 }
 
 void TRecordFile::StartOutput()

@@ -14,6 +14,37 @@
 #include <string_view>
 #include <vector>
 
+// What a load read besides the data.
+struct TLoadReport {
+    // The valid records by type, and the start address records in file order.
+    TRecordCounts RecordCounts{};
+    std::vector<TStartRecord> StartRecords;
+    // The lines read past, with their reasons.
+    TSkippedLines SkippedLines;
+    // How many lines were records the load uses. None in a file that holds lines means the file
+    // is not of this format.
+    std::int64_t RecordLines = 0;
+    // How many of them were data records. None in a file that had lines read past means no data
+    // could be read, whatever other records the file holds.
+    std::int64_t DataRecordLines = 0;
+    // How many lines read past were records of another format (see
+    // TRecordFile::IsOtherFormatLine): a file given to the wrong reader.
+    std::int64_t OtherFormatLines = 0;
+    // Where execution starts: the last start address record's, none without one.
+    std::optional<std::uint32_t> StartAddress;
+};
+
+// How a record file writes, set before Rewrite.
+struct TRecordWriteOptions {
+    // Data bytes per written record, 1 to the format's MaxRecordSize; the last record of a page
+    // holds the rest.
+    std::int32_t RecordSize = RecordDataSize;
+    // Where execution starts, written as the format's Close says unless WriteStartAddress is
+    // false.
+    std::optional<std::uint32_t> StartAddress;
+    bool WriteStartAddress = true;
+};
+
 // A text file of records, its memory image and what its last load found, with the steps of
 // opening, loading, writing and closing that both formats take alike. The format's class reads
 // and writes the records; this one knows no record.
@@ -52,7 +83,8 @@ public:
                 NoteProgress(line.size());
             if (!File.LineTooLong())
                 return true;
-            SkippedLines.Add(File.LineNumber(), [] { return std::string(SkipReason::TooLong); });
+            Report.SkippedLines.Add(File.LineNumber(),
+                                    [] { return std::string(SkipReason::TooLong); });
         }
         return false;
     }
@@ -81,28 +113,10 @@ public:
     TFileMode Mode = fmClosed;
     TMemPageList Pages;
     const std::int32_t PageSize = PageCapacity;
-    // What the last load read besides the data: its valid records by type, and its start address
-    // records in file order.
-    TRecordCounts RecordCounts{};
-    std::vector<TStartRecord> StartRecords;
-    TSkippedLines SkippedLines;
-    // How many lines of the last load were records the load uses. None in a file that holds lines
-    // means the file is not of this format.
-    std::int64_t RecordLines = 0;
-    // How many of them were data records. None in a file that had lines read past means no data
-    // could be read, whatever other records the file holds.
-    std::int64_t DataRecordLines = 0;
-    // When set before Open, the load counts in OtherFormatLines the lines it read past that this
-    // test finds to be records of another format: a file given to the wrong reader.
+    TLoadReport Report;
+    // When set before Open, the load counts in Report.OtherFormatLines the lines it read past that
+    // this test finds to be records of another format.
     bool (*IsOtherFormatLine)(std::string_view line) = nullptr;
-    std::int64_t OtherFormatLines = 0;
-    // Where execution starts: a load sets it from the last start address record, none when there
-    // is no such record; a writer writes it, unless WriteStartAddress is false.
-    std::optional<std::uint32_t> StartAddress;
-    bool WriteStartAddress = true;
-    // Data bytes per written record, 1 to the format's MaxRecordSize; the last record of a page
-    // holds the rest.
-    std::int32_t RecordSize = RecordDataSize;
     // When set, a load counts the bytes it reads there and looks for a cancel every
     // ProgressLineMask + 1 lines.
     TConversionProgress* Progress = nullptr;

@@ -31,11 +31,11 @@ bool StartsAsHeader(std::string_view line)
 
 } // namespace
 
-TS3File::TS3File(std::string fileName) : Core(std::move(fileName), SRecLineSkipReason) {}
+TS3File::TS3File(std::string fileName) : Records(std::move(fileName), SRecLineSkipReason) {}
 
 bool TS3File::Open()
 {
-    return Core.Open([this] { Load(); });
+    return Records.Open([this] { Load(); });
 }
 
 void TS3File::Load()
@@ -43,8 +43,8 @@ void TS3File::Load()
     try {
         LoadRecords();
     } catch (EConvertError& error) {
-        error.FileName = Core.File.IsStandard() ? Core.File.FileName() : Core.FileName;
-        error.Line = Core.File.LineNumber();
+        error.FileName = Records.File.IsStandard() ? Records.File.FileName() : Records.FileName;
+        error.Line = Records.File.LineNumber();
         throw;
     }
 }
@@ -52,31 +52,32 @@ void TS3File::Load()
 // Termination records do not end the reading: data records after them are loaded too.
 void TS3File::LoadRecords()
 {
-    TPageAssembler assembler(Core.Pages, Core.PageSize);
-    Core.StartLoad(assembler);
+    TPageAssembler assembler(Records.Pages, Records.PageSize);
+    Records.StartLoad(assembler);
+    TLoadReport& report = Records.Report;
     TSRec record;
     std::string_view line;
-    while (Core.ReadLine(line)) {
+    while (Records.ReadLine(line)) {
         if (!record.Parse(line)) {
             if (IsWellFormedHeader(line)) {
-                ++Core.RecordCounts[0];
-                ++Core.RecordLines;
+                ++report.RecordCounts[0];
+                ++report.RecordLines;
             } else if (!IsBlankLine(line) && !StartsAsHeader(line)) {
-                Core.NoteSkipped(line);
+                Records.NoteSkipped(line);
             }
             continue;
         }
-        ++Core.RecordCounts[static_cast<std::size_t>(record.RecType)];
+        ++report.RecordCounts[static_cast<std::size_t>(record.RecType)];
         if (record.RecType != SRecUndefinedRecord)
-            ++Core.RecordLines;
+            ++report.RecordLines;
         if (IsSRecDataRecord(record.RecType)) {
-            ++Core.DataRecordLines;
+            ++report.DataRecordLines;
             assembler.Feed(record.Address, record.Count, record.Data);
         } else if (IsSRecStartRecord(record.RecType)) {
-            Core.StartRecords.push_back({record.RecType, record.Address, record.Address});
-            Core.StartAddress = record.Address;
+            report.StartRecords.push_back({record.RecType, record.Address, record.Address});
+            report.StartAddress = record.Address;
         } else if (record.RecType == SRecUndefinedRecord) {
-            Core.NoteSkipped(line);
+            Records.NoteSkipped(line);
         }
     }
     assembler.Finish();
@@ -84,14 +85,14 @@ void TS3File::LoadRecords()
 
 bool TS3File::Rewrite()
 {
-    Core.StartOutput();
-    Writer.emplace(Core.File, TSRecordType::S3, Core.RecordSize);
+    Records.StartOutput();
+    Writer.emplace(Records.File, TSRecordType::S3, WriteOptions.RecordSize);
     return true;
 }
 
 bool TS3File::WritePage(const TMemPage& page)
 {
-    if (!Core.IsWriting())
+    if (!Records.IsWriting())
         return false;
     Writer->WriteData(page.Address, static_cast<std::uint64_t>(page.Used),
                       TBytesInPlace(page.Data));
@@ -100,10 +101,10 @@ bool TS3File::WritePage(const TMemPage& page)
 
 void TS3File::Close()
 {
-    if (Core.IsWriting() && Core.WriteStartAddress)
-        Writer->WriteTermination(Core.StartAddress.value_or(0));
+    if (Records.IsWriting() && WriteOptions.WriteStartAddress)
+        Writer->WriteTermination(WriteOptions.StartAddress.value_or(0));
     Writer.reset();
-    Core.Close();
+    Records.Close();
 }
 
 // Goes through the checks one by one, in the order a reader of the line would make them, to name

@@ -20,17 +20,17 @@ public:
     // Opens the existing file and loads it; false, with nothing opened, when no file exists. A
     // File already open for reading (handed over with TakeOver) is loaded from where it stands.
     // A conversion error while loading carries this file's name and the line where it stopped.
-    // SkippedLines then reports every line the load read past (see SRecLineSkipReason).
+    // Report().SkippedLines then reports every line the load read past (see SRecLineSkipReason).
     bool Open();
     // Binds the file to the process's standard streams: Open then reads standard input, and
-    // Rewrite writes standard output. FileName only names the file.
-    void UseStandardStreams() { Core.File.AssignStandardStreams(); }
-    std::int32_t PageCount() const { return Core.Pages.Count(); }
-    const TMemPage* GetPage(std::int32_t index) const { return Core.Pages.GetPage(index); }
+    // Rewrite writes standard output. FileName() only names the file.
+    void UseStandardStreams() { Records.File.AssignStandardStreams(); }
+    std::int32_t PageCount() const { return Records.Pages.Count(); }
+    const TMemPage* GetPage(std::int32_t index) const { return Records.Pages.GetPage(index); }
     // Starts the output; the target is replaced only by Close. Always true.
     bool Rewrite();
-    // Writes the page's used bytes as S3 records of at most RecordSize bytes. False, with
-    // nothing written, unless open for writing.
+    // Writes the page's used bytes as S3 records of at most WriteOptions.RecordSize bytes. False,
+    // with nothing written, unless open for writing.
     bool WritePage(const TMemPage& page);
     // An output gets its S7 termination record, which holds StartAddress, or 0 when there is none;
     // then the file is closed. Loaders such as OpenOCD refuse S-records without one. An output
@@ -39,34 +39,40 @@ public:
     // The most data bytes a written S3 record can hold.
     static constexpr std::int32_t MaxRecordSize = MaxSRecordSize(TSRecordType::S3);
 
-    // The file, its memory image and its load report; the names below are its members.
-    TRecordFile Core;
-    TTextFile& File = Core.File;
-    const std::string& FileName = Core.FileName;
-    TFileMode& Mode = Core.Mode;
-    TMemPageList& Pages = Core.Pages;
-    const std::int32_t& PageSize = Core.PageSize;
-    // The valid records of the last load by type (type 0, the header, included), and its start
-    // address records (types 7, 8 and 9).
-    TRecordCounts& RecordCounts = Core.RecordCounts;
-    std::vector<TStartRecord>& StartRecords = Core.StartRecords;
-    TSkippedLines& SkippedLines = Core.SkippedLines;
-    // The lines that were header, data, count and termination records.
-    std::int64_t& RecordLines = Core.RecordLines;
-    std::int64_t& DataRecordLines = Core.DataRecordLines;
-    bool (*&IsOtherFormatLine)(std::string_view line) = Core.IsOtherFormatLine;
-    std::int64_t& OtherFormatLines = Core.OtherFormatLines;
-    // A load sets it from the address of the last S7, S8 or S9 record. A writer puts it in its S7
-    // record. Without WriteStartAddress the writer writes no S7 record at all, as before it wrote
-    // any.
-    std::optional<std::uint32_t>& StartAddress = Core.StartAddress;
-    bool& WriteStartAddress = Core.WriteStartAddress;
-    std::int32_t& RecordSize = Core.RecordSize;
+    // The text file: the settings of its target (ReplaceExisting), or an input already open to
+    // take over (TakeOver) before Open.
+    TTextFile& File() { return Records.File; }
+    const std::string& FileName() const { return Records.FileName; }
+    TFileMode Mode() const { return Records.Mode; }
+    // The memory image of the last load, its pages in the order they were made.
+    const TMemPageList& Pages() const { return Records.Pages; }
+    TMemPageList& Pages() { return Records.Pages; }
+    // What the last load read besides the data: the valid records by type (type 0, the header,
+    // included), the start address records (types 7, 8 and 9), the lines that were header, data,
+    // count and termination records. Its StartAddress is the address of the last S7, S8 or S9
+    // record.
+    const TLoadReport& Report() const { return Records.Report; }
+    TLoadReport& Report() { return Records.Report; }
+    // When set before Open, the load counts in Report().OtherFormatLines the lines it read past
+    // that isOtherFormatLine finds to be records of another format.
+    // When set before Open, the load counts the bytes it reads in progress and stops with
+    // EConversionCancelled once it is cancelled.
+    void ReportProgress(TConversionProgress* progress) { Records.Progress = progress; }
+    void CountOtherFormatLines(bool (*isOtherFormatLine)(std::string_view line))
+    {
+        Records.IsOtherFormatLine = isOtherFormatLine;
+    }
+
+    // How Rewrite, WritePage and Close write. The start address goes into the S7 record; without
+    // WriteStartAddress the writer writes no S7 record at all.
+    TRecordWriteOptions WriteOptions;
 
 private:
     void Load();
     void LoadRecords();
 
+    // The file of records, its memory image and its load report.
+    TRecordFile Records;
     // From Rewrite on.
     std::optional<TSRecordWriter> Writer;
 };

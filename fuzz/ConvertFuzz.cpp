@@ -106,13 +106,15 @@ TModel ReadBack(const std::string& path, const TImageWriteOptions& options, cons
 {
     if (options.Format == TImageFormat::IntelHex) {
         THexFile file(path);
-        Check(file.Open() && file.SkippedLines.Empty(), "the Intel HEX output loads cleanly");
-        return ModelOf(file.Pages);
+        Check(file.Open() && file.Report().SkippedLines.Empty(),
+              "the Intel HEX output loads cleanly");
+        return ModelOf(file.Pages());
     }
     if (options.Format == TImageFormat::SRecord) {
         TS3File file(path);
-        Check(file.Open() && file.SkippedLines.Empty(), "the S-record output loads cleanly");
-        return ModelOf(file.Pages);
+        Check(file.Open() && file.Report().SkippedLines.Empty(),
+              "the S-record output loads cleanly");
+        return ModelOf(file.Pages());
     }
     const std::string bytes = ReadWholeFile(path);
     TModel back;

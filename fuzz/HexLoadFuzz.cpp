@@ -15,11 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     THexFile file(path);
     Check(file.Open(), "an existing file opens");
-    Check(file.Mode == fmInput, "open for reading after Open");
+    Check(file.Mode() == fmInput, "open for reading after Open");
     const THexModel model = ModelHexLoad(bytes);
-    Check(CheckedImage(file.Pages, LineCount(bytes)) == model.Image,
+    Check(CheckedImage(file.Pages(), LineCount(bytes)) == model.Image,
           "every data byte at its address, in file order");
-    CheckSkippedLines(file.SkippedLines, model.SkippedLines);
-    Check(file.StartAddress == model.StartAddress, "the last start record's address");
+    CheckSkippedLines(file.Report().SkippedLines, model.SkippedLines);
+    Check(file.Report().StartAddress == model.StartAddress, "the last start record's address");
     return 0;
 }

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         THexFile reader(input);
         Check(reader.Open(), "the input opens");
-        image = CheckedImage(reader.Pages, LineCount(bytes));
+        image = CheckedImage(reader.Pages(), LineCount(bytes));
     }
     const TConversionResult result = RunConversion(TDirection::HexToSRec, input, output);
     const THexModel model = ModelHexLoad(bytes);
@@ -46,9 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(EveryLineEndsWithCrLf(written), "every output line ends with CR LF");
     TS3File back(output);
     Check(back.Open(), "the output opens");
-    Check(CheckedImage(back.Pages, LineCount(written)) == image,
+    Check(CheckedImage(back.Pages(), LineCount(written)) == image,
           "the output reads back as the input's image");
-    Check(back.StartAddress == model.StartAddress.value_or(0),
+    Check(back.Report().StartAddress == model.StartAddress.value_or(0),
           "the S7 record carries the start address, or 0");
     return 0;
 }

@@ -28,12 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         errorLine = error.Line;
     }
     Check(errorLine == model.ErrorLine, "the load stops at the line that raises");
-    Check(file.Mode == fmInput, "open for reading after Open");
-    const TAddressedBytes image = CheckedImage(file.Pages, LineCount(bytes));
+    Check(file.Mode() == fmInput, "open for reading after Open");
+    const TAddressedBytes image = CheckedImage(file.Pages(), LineCount(bytes));
     if (errorLine == 0) {
         Check(image == model.Image, "every data byte at its address, in file order");
-        CheckSkippedLines(file.SkippedLines, model.SkippedLines);
-        Check(file.StartAddress == model.StartAddress, "the last start record's address");
+        CheckSkippedLines(file.Report().SkippedLines, model.SkippedLines);
+        Check(file.Report().StartAddress == model.StartAddress, "the last start record's address");
     } else {
         Check(image.size() <= model.Image.size() &&
                   std::equal(image.begin(), image.end(), model.Image.begin()),

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const EConvertError&) {
             raises = true;
         }
-        image = CheckedImage(reader.Pages, LineCount(bytes));
+        image = CheckedImage(reader.Pages(), LineCount(bytes));
     }
     bool converted = false;
     TConversionResult result;
@@ -70,10 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(written.ends_with(":00000001FF\r\n"), "the output ends with the end-of-file record");
     THexFile back(output);
     Check(back.Open(), "the output opens");
-    Check(CheckedImage(back.Pages, LineCount(written)) == image,
+    Check(CheckedImage(back.Pages(), LineCount(written)) == image,
           "the output reads back as the input's image");
     const std::uint32_t start = model.StartAddress.value_or(0);
-    Check(back.StartAddress.has_value() == (start != 0) && back.StartAddress.value_or(0) == start,
+    const std::optional<std::uint32_t> carried = back.Report().StartAddress;
+    Check(carried.has_value() == (start != 0) && carried.value_or(0) == start,
           "the start address is carried, unless it is 0");
     return 0;
 }

@@ -14,7 +14,7 @@ std::vector<TPageContent> LoadWith(const std::string& text)
     WriteBytes(dir.File("in"), text);
     TFile file(dir.File("in"));
     EXPECT_TRUE(file.Open());
-    EXPECT_EQ(file.Mode, fmInput);
+    EXPECT_EQ(file.Mode(), fmInput);
     return PagesOf(file);
 }
 
@@ -26,12 +26,12 @@ std::string WriteWithRecordSize(const std::vector<TPageContent>& pages, std::int
     TTempDir dir;
     {
         TFile file(dir.File("out"));
-        file.RecordSize = recordSize;
+        file.WriteOptions.RecordSize = recordSize;
         file.Rewrite();
         for (const auto& page : pages)
             EXPECT_TRUE(file.WritePage(*MakePage(page.Address, page.Bytes)));
         file.Close();
-        EXPECT_EQ(file.Mode, fmClosed);
+        EXPECT_EQ(file.Mode(), fmClosed);
     }
     return ReadBytes(dir.File("out"));
 }

@@ -200,8 +200,8 @@ TEST(HexFileSkippedLinesTest, ALoadReportsTheLinesItReadPastAndLoadsTheRest)
     ASSERT_TRUE(file.Open());
     EXPECT_EQ(PagesOf(file),
               (std::vector<TPageContent>{{0x10000, Bytes({0x11, 0x22, 0x33, 0x44})}}));
-    EXPECT_EQ(file.SkippedLines.Count(), 4);
-    EXPECT_EQ(file.SkippedLines.KeptLines(),
+    EXPECT_EQ(file.Report().SkippedLines.Count(), 4);
+    EXPECT_EQ(file.Report().SkippedLines.KeptLines(),
               (std::vector<TSkippedLine>{{3, "not a record"},
                                          {5, "unknown record type 06"},
                                          {7, "checksum is FF, the record says FE"},
@@ -252,8 +252,9 @@ TEST(HexFileSkippedLinesTest, ALoadReportsWhatWouldOtherwiseGoUnseen)
         WriteBytes(dir.File("in.hex"), row.Text);
         THexFile file(dir.File("in.hex"));
         ASSERT_TRUE(file.Open());
-        EXPECT_EQ(file.SkippedLines.KeptLines(), row.Reports);
-        EXPECT_EQ(file.SkippedLines.Count(), static_cast<std::int64_t>(row.Reports.size()));
+        EXPECT_EQ(file.Report().SkippedLines.KeptLines(), row.Reports);
+        EXPECT_EQ(file.Report().SkippedLines.Count(),
+                  static_cast<std::int64_t>(row.Reports.size()));
         EXPECT_EQ(PagesOf(file), row.Pages);
     }
 }
@@ -267,8 +268,8 @@ TEST(HexFileSkippedLinesTest, OnlyTheFirstLinesAreKeptAndTheRestCounted)
     WriteBytes(dir.File("in.hex"), text + Data0004 + ":00000001FF\r\n");
     THexFile file(dir.File("in.hex"));
     ASSERT_TRUE(file.Open());
-    EXPECT_EQ(file.SkippedLines.Count(), 1000);
-    const auto& kept = file.SkippedLines.KeptLines();
+    EXPECT_EQ(file.Report().SkippedLines.Count(), 1000);
+    const auto& kept = file.Report().SkippedLines.KeptLines();
     ASSERT_EQ(kept.size(), TSkippedLines::KeptLimit);
     EXPECT_EQ(kept.front(), (TSkippedLine{2, "not a record"}));
     EXPECT_EQ(kept.back().Line, static_cast<std::int64_t>(TSkippedLines::KeptLimit) + 1);
@@ -281,7 +282,7 @@ TEST(HexFileLoadTest, OpenAnswersFalseForNoFileOrAFolder)
     TTempDir dir;
     THexFile missing(dir.File("missing.hex"));
     EXPECT_FALSE(missing.Open());
-    EXPECT_EQ(missing.Mode, fmClosed);
+    EXPECT_EQ(missing.Mode(), fmClosed);
     THexFile folder(dir.Path().string());
     EXPECT_FALSE(folder.Open());
 }

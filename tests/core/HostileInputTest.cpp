@@ -55,11 +55,11 @@ TEST(HostileInputTest, ALineOf100MiBIsReadPastAsTooLongAndReadingGoesOn)
     THexFile hex(path);
     ASSERT_TRUE(hex.Open());
     EXPECT_EQ(PagesOf(hex), (std::vector<TPageContent>{{0x10, Bytes({1, 2, 3, 4})}}));
-    EXPECT_EQ(hex.SkippedLines.KeptLines().front(), tooLong.front());
+    EXPECT_EQ(hex.Report().SkippedLines.KeptLines().front(), tooLong.front());
     TS3File srec(path);
     ASSERT_TRUE(srec.Open());
     EXPECT_EQ(PagesOf(srec), (std::vector<TPageContent>{{0x20, Bytes({1, 2, 3, 4})}}));
-    EXPECT_EQ(srec.SkippedLines.KeptLines(),
+    EXPECT_EQ(srec.Report().SkippedLines.KeptLines(),
               (std::vector<TSkippedLine>{{1, "too long to be a record"}, {2, "not a record"}}));
 }
 

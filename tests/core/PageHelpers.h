@@ -35,7 +35,7 @@ std::vector<TPageContent> PagesOf(const TMemPageList& pages);
 template <typename TFileObject>
 std::vector<TPageContent> PagesOf(const TFileObject& file)
 {
-    return PagesOf(file.Pages);
+    return PagesOf(file.Pages());
 }
 
 TAddressedBytes Flatten(const std::vector<TPageContent>& pages);

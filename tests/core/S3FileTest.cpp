@@ -250,8 +250,8 @@ TEST(S3FileSkippedLinesTest, ALoadReportsTheLinesItReadPastAndLoadsTheRest)
     TS3File file(dir.File("in.s19"));
     ASSERT_TRUE(file.Open());
     EXPECT_EQ(PagesOf(file), (std::vector<TPageContent>{{0x1000, Bytes({1, 2, 3})}}));
-    EXPECT_EQ(file.SkippedLines.Count(), 3);
-    EXPECT_EQ(file.SkippedLines.KeptLines(),
+    EXPECT_EQ(file.Report().SkippedLines.Count(), 3);
+    EXPECT_EQ(file.Report().SkippedLines.KeptLines(),
               (std::vector<TSkippedLine>{{3, "checksum is E1, the record says E2"},
                                          {5, "unknown record type S4"},
                                          {6, "not a record"}}));
@@ -272,7 +272,7 @@ TEST(S3FileLoadTest, AConversionErrorStopsTheLoadWithTheCommittedPagesAndTellsWh
         EXPECT_EQ(error.FileName, path);
         EXPECT_EQ(error.Line, 3);
     }
-    EXPECT_EQ(file.Mode, fmInput);
+    EXPECT_EQ(file.Mode(), fmInput);
     EXPECT_EQ(PagesOf(file), (std::vector<TPageContent>{{0x1000, Bytes({1, 2, 3})}}));
 }
 
@@ -281,7 +281,7 @@ TEST(S3FileLoadTest, OpenAnswersFalseForNoFile)
     TTempDir dir;
     TS3File file(dir.File("missing.s19"));
     EXPECT_FALSE(file.Open());
-    EXPECT_EQ(file.Mode, fmClosed);
+    EXPECT_EQ(file.Mode(), fmClosed);
 }
 
 TEST(S3FileRoundTripTest, ReadWriteReadKeepsEveryByteAtItsAddress)
