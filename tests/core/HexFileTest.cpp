@@ -73,6 +73,34 @@ TEST(HexRecTest, FormatsCountAndChecksumForItsType)
     EXPECT_EQ(THexFile::FormatLine(record), ":00000001FF");
 }
 
+// The record writer's two shapes differ only in the leading address record and in a record that
+// reaches a 64 KiB boundary.
+TEST(HexRecordWriterTest, ShapesDifferOnlyWhereTheFormatLeavesAChoice)
+{
+    const struct {
+        const char* Name;
+        THexShape Shape;
+        std::string Text;
+    } cases[] = {
+        {"conversions", ConversionHexShape,
+         ":020000040000FA\r\n:04FFFE0001020304F5\r\n:00000001FF\r\n"},
+        {"image", ImageHexShape,
+         ":02FFFE000102FE\r\n:020000040001F9\r\n:020000000304F7\r\n:00000001FF\r\n"},
+    };
+    const std::uint8_t data[] = {1, 2, 3, 4};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        TTempDir dir;
+        TTextFile file(dir.File("out.hex"));
+        file.Rewrite();
+        THexRecordWriter writer(file, 16, row.Shape);
+        writer.WriteData(0xFFFE, sizeof data, TBytesInPlace(data));
+        writer.WriteEnd(std::nullopt);
+        file.Close();
+        EXPECT_EQ(ReadBytes(dir.File("out.hex")), row.Text);
+    }
+}
+
 struct THexLoadCase {
     const char* Name;
     std::string Text;
