@@ -21,9 +21,7 @@ public:
     virtual bool Parse(const std::string& line) = 0;
 
     // How many characters of its line the last Intel HEX parse read as the record: start code,
-    // digits and checksum; what follows them is not part of the record. (The byte-by-byte
-    // scanner that once kept this position is gone: the digit codec, runtime/HexCodec, reads a
-    // record's digits at once.)
+    // digits and checksum; what follows them is not part of the record.
     std::int32_t Position = 0;
     std::int32_t RecType = 0;
     std::uint32_t Address = 0;
