@@ -27,7 +27,8 @@ bool IsFolder(const std::string& path);
 // when it cannot be told.
 std::optional<std::uint64_t> RegularFileSize(const std::string& path);
 // True when path names one of the process's open files (/dev/stdout, /dev/stderr, /dev/fd/N,
-// /proc/self/fd/N) or the null device: writing it replaces nothing that could be lost.
+// /proc/self/fd/N) or the null device; on Windows NUL, CON or a named pipe (\\.\pipe\...):
+// writing it replaces nothing that could be lost.
 bool IsStreamOrNullDevice(const std::string& path);
 
 // Opens an existing file for reading, shared for reading only: while it stays open, no text

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <mutex>
 #include <new>
+#include <string_view>
 #include <utility>
 
 namespace OsFile {
@@ -214,6 +215,53 @@ bool PutInPlace(const std::wstring& temporary, const std::wstring& target, TOutp
     return false;
 }
 
+// The prefix of the system's device namespace, and of named pipes within it.
+constexpr std::string_view DeviceNamespace = "\\\\.\\";
+constexpr std::string_view PipeNamespace = "\\\\.\\PIPE\\";
+
+// path in upper case (ASCII letters only), with backslashes only: device names are compared so.
+std::string DeviceSpelling(const std::string& path)
+{
+    std::string name = path;
+    std::replace(name.begin(), name.end(), '/', '\\');
+    std::transform(name.begin(), name.end(), name.begin(), [](char c) {
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    });
+    return name;
+}
+
+// name: as DeviceSpelling gives it.
+bool IsPipeName(const std::string& name)
+{
+    return name.starts_with(PipeNamespace) && name.size() > PipeNamespace.size();
+}
+
+// Opens path for writing when it names a device or a pipe (NUL, CON, COM1, \\.\pipe\...), which
+// is written in place through this one handle: a pipe's server sees a single client, and a device
+// has no folder for a temporary file. isDevice stays false, with nothing open, for anything else,
+// which goes on to be replaced; a pipe that cannot be opened (none of that name, or all of its
+// instances busy) fails here.
+bool OpenIfDevice(const std::string& path, const std::wstring& wide, TReplacement& replacement,
+                  bool& isDevice, std::string& reason)
+{
+    isDevice = false;
+    const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return !IsPipeName(DeviceSpelling(path)) || Fail(reason, error);
+    }
+    if (GetFileType(file) == FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return true;
+    }
+    isDevice = true;
+    replacement.Handle = FromHandle(file);
+    replacement.Kind = TOutputKind::InPlace;
+    replacement.TargetPath = path;
+    return true;
+}
+
 // Names of temporary files that exist while an output is under way, for the console's control
 // handler (Ctrl+C, Ctrl+Break, the console closed): it removes them before the process ends. The
 // files are opened shared for deletion, so that the name goes at once and the file with the last
@@ -294,10 +342,16 @@ std::optional<std::uint64_t> RegularFileSize(const std::string& path)
     return (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
 }
 
-// Windows has no names for a process's own streams; its null device (NUL) is not handled apart.
-bool IsStreamOrNullDevice(const std::string&)
+// The null device and the console, by their names in any case, also in the device namespace
+// (\\.\NUL), and every named pipe: none of them holds a file that an output could replace.
+bool IsStreamOrNullDevice(const std::string& path)
 {
-    return false;
+    std::string name = DeviceSpelling(path);
+    if (IsPipeName(name))
+        return true;
+    if (name.starts_with(DeviceNamespace))
+        name.erase(0, DeviceNamespace.size());
+    return name == "NUL" || name == "CON" || name == "CONOUT$";
 }
 
 bool OpenForReading(const std::string& path, THandle& handle, std::string& reason)
@@ -356,10 +410,19 @@ bool BeginReplace(const std::string& path, bool mayReplace, TReplacement& replac
     if (path.empty())
         return Fail(reason, ERROR_PATH_NOT_FOUND);
     std::wstring wide;
+    if (!ToWide(path, wide, reason))
+        return false;
+    if (mayReplace) {
+        bool isDevice = false;
+        if (!OpenIfDevice(path, wide, replacement, isDevice, reason))
+            return false;
+        if (isDevice)
+            return true;
+    }
     std::wstring target;
     DWORD attributes = 0;
     bool exists = false;
-    if (!ToWide(path, wide, reason) || !CheckReplaceable(wide, target, attributes, exists, reason))
+    if (!CheckReplaceable(wide, target, attributes, exists, reason))
         return false;
     if (exists && !mayReplace) {
         replacement.NameTaken = true;
@@ -404,6 +467,8 @@ void StartWriteBack(THandle, std::uint64_t, std::uint64_t) noexcept {}
 bool CommitReplace(TReplacement& replacement, std::string& reason)
 {
     const HANDLE file = ToHandle(std::exchange(replacement.Handle, NoHandle));
+    if (replacement.Kind == TOutputKind::InPlace)
+        return SysClose(file) || Fail(reason);
     bool done = SysSync(file);
     DWORD error = GetLastError();
     if (!SysClose(file) && done) {
@@ -440,6 +505,8 @@ void AbandonReplace(TReplacement& replacement) noexcept
     if (replacement.Handle == NoHandle)
         return;
     CloseHandle(ToHandle(std::exchange(replacement.Handle, NoHandle)));
+    if (replacement.Kind == TOutputKind::InPlace)
+        return;
     // The wide name takes memory; without it, the temporary file stays where it is.
     try {
         const std::wstring temporary = Wide(replacement.TempPath);

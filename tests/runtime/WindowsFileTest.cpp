@@ -12,6 +12,9 @@
 
 #include <windows.h>
 
+#include <filesystem>
+#include <thread>
+
 namespace {
 
 std::wstring WidePath(const std::string& path)
@@ -140,6 +143,69 @@ TEST(WindowsFileTest, ANameThatIsNotUtf8IsRefused)
               "Cannot open file \"" + path + "\": " + reason);
     EXPECT_FALSE(FileExists(path));
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+}
+
+// The null device, the console and named pipes hold no file to replace, by any spelling of their
+// names; a name that only looks like one is a file.
+TEST(WindowsFileTest, DevicesAndPipesReplaceNothing)
+{
+    const struct {
+        const char* Path;
+        bool ReplacesNothing;
+    } cases[] = {
+        {"NUL", true},           {"nul", true},          {"\\\\.\\NUL", true},
+        {"CON", true},           {"CONOUT$", true},      {"\\\\.\\pipe\\out", true},
+        {"//./PIPE/out", true},  {"\\\\.\\pipe\\", false}, {"NUL.hex", false},
+        {"null", false},         {"pipe\\out", false},  {"CON2", false},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(IsStreamOrNullDevice(row.Path), row.ReplacesNothing) << row.Path;
+}
+
+// An output to the null device is written in place: no temporary file beside it, no rename.
+TEST(WindowsFileTest, TheNullDeviceIsWrittenInPlace)
+{
+    TTempDir dir;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    for (const char* path : {"NUL", "nul", "\\\\.\\NUL"}) {
+        OsFile::TReplacement output;
+        std::string reason;
+        ASSERT_TRUE(OsFile::BeginReplace(path, true, output, reason)) << path << ": " << reason;
+        EXPECT_EQ(output.Kind, OsFile::TOutputKind::InPlace) << path;
+        EXPECT_TRUE(output.TempPath.empty()) << path;
+        EXPECT_TRUE(OsFile::Write(output.Handle, "S9030000FC\r\n", 12, reason)) << reason;
+        EXPECT_TRUE(OsFile::CommitReplace(output, reason)) << reason;
+    }
+    std::filesystem::current_path(before);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+}
+
+// A named pipe is opened once, as one client of its server, which reads every byte; a pipe that
+// nobody serves fails with the system's reason.
+TEST(WindowsFileTest, ANamedPipeIsWrittenInPlace)
+{
+    const std::string path = "\\\\.\\pipe\\ombrelune-test-" + std::to_string(GetCurrentProcessId());
+    const HANDLE server =
+        CreateNamedPipeW(WidePath(path).c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                         1, 0, 65536, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    std::string received;
+    std::thread reader([&] {
+        ConnectNamedPipe(server, nullptr);
+        char buffer[4096];
+        DWORD got = 0;
+        while (ReadFile(server, buffer, sizeof buffer, &got, nullptr) && got > 0)
+            received.append(buffer, got);
+    });
+
+    Write(path, "S00600004844521B");
+    reader.join();
+    CloseHandle(server);
+    EXPECT_EQ(received, "S00600004844521B\r\n");
+
+    EXPECT_EQ(MessageOf([&] { Write(path, "S9030000FC"); }),
+              "Cannot create file \"" + path + "\": " + SystemErrorText(ERROR_FILE_NOT_FOUND));
 }
 
 TEST(WindowsFileTest, SystemErrorTextIsOneCleanLine)
