@@ -1,5 +1,7 @@
 #include "app/Main.h"
 
+#include "core/ImageFile.h"
+#include "runtime/Exception.h"
 #include "runtime/FileSystem.h"
 
 #include <algorithm>
@@ -174,6 +176,17 @@ void TfmMain::edInputFileExit(TObject* sender)
     for (const TPanel& panel : Panels)
         if (sender == panel.Input)
             ProposeOutput(panel);
+}
+
+void TfmMain::OpenFile(const std::string& fileName)
+{
+    TImageFile image;
+    try {
+        LoadImageFile(fileName, image);
+    } catch (const Exception&) {
+        image.Format = TFileFormat::None;
+    }
+    GroupBoxDropFile(image.Format == TFileFormat::SRecord ? GroupBox2 : GroupBox1, fileName);
 }
 
 void TfmMain::SelectFiles(int tag)

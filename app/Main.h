@@ -42,6 +42,10 @@ public:
     void btConvertHexClick(TObject* sender);
     // Both panels: a file dropped on a panel is taken as a confirmed browse would take it.
     void GroupBoxDropFile(TObject* sender, const std::string& fileName);
+    // A file given to the program (named on its command line, as a file manager's "Open with"
+    // names it) is taken as if dropped on the panel whose format it holds: the lower one for
+    // S-records, the upper one for Intel HEX and for a file of neither format or unreadable.
+    void OpenFile(const std::string& fileName);
 
     // Both input boxes: an input left with an empty output box beside it proposes its output.
     void edInputFileExit(TObject* sender);

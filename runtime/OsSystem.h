@@ -1,9 +1,11 @@
 // What the program asks of the operating system beyond its files: large zeroed blocks of memory
 // for the memory image, and how many processors it may run on. Each platform supplies its own
-// version. Nothing here throws.
+// version. Nothing here throws, but for the arguments' memory.
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace OsSystem {
 
@@ -28,5 +30,10 @@ void Free(void* block, std::size_t size) noexcept;
 // The number of processors this process may run on (its affinity, not the machine's count); at
 // least 1.
 unsigned UsableProcessors() noexcept;
+
+// The program's arguments after its own name, in UTF-8 on Windows (from the wide command line: the
+// narrow argv holds the ANSI code page, which cannot carry every file name), as argv holds them
+// elsewhere. argc and argv are main's, after any toolkit has taken its own options from them.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 } // namespace OsSystem

@@ -58,4 +58,9 @@ unsigned UsableProcessors() noexcept
     return processors > 0 ? processors : 1;
 }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv)
+{
+    return {argv + (argc > 0 ? 1 : 0), argv + argc};
+}
+
 } // namespace OsSystem

@@ -3,7 +3,11 @@
 // use ordinary pages and need no alignment beyond the system's own.
 #include "runtime/OsSystem.h"
 
+#include "runtime/WindowsText.h"
+
 #include <windows.h>
+
+#include <shellapi.h>
 
 namespace OsSystem {
 
@@ -28,6 +32,17 @@ unsigned UsableProcessors() noexcept
     for (; process != 0; process &= process - 1)
         ++count;
     return count;
+}
+
+std::vector<std::string> ProgramArguments(int, char**)
+{
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 1; wide && i < count; ++i)
+        arguments.push_back(Utf8FromWide(wide[i]));
+    LocalFree(wide);
+    return arguments;
 }
 
 } // namespace OsSystem

@@ -788,4 +788,29 @@ TEST_F(DropTest, SeveralFilesAFolderOrADropBesideThePanelsAreRefused)
     EXPECT_TRUE(Script.Calls.empty());
 }
 
+// A file given on the command line goes where its content, not its name, says it belongs, as a drop
+// on that panel would take it; a file of neither format, or none at all, goes to the upper panel.
+TEST_F(MainWindowTest, AFileGivenToTheProgramGoesToThePanelOfItsFormat)
+{
+    WriteBytes(Dir.File("fw.s19"), ReadFixture("sample.srec"));
+    WriteBytes(Dir.File("srec.txt"), ReadFixture("sample.srec"));
+    WriteBytes(Dir.File("fw.hex"), ReadFixture("sample.hex"));
+    WriteBytes(Dir.File("notes.txt"), "flash at 0x08000000\n");
+    const std::pair<std::string, std::vector<std::string>> rows[] = {
+        {"fw.s19", {"", "", Dir.File("fw.s19"), Dir.File("fw.hex")}},
+        {"srec.txt", {"", "", Dir.File("srec.txt"), Dir.File("srec.hex")}},
+        {"fw.hex", {Dir.File("fw.hex"), Dir.File("fw.s19"), "", ""}},
+        {"notes.txt", {Dir.File("notes.txt"), Dir.File("notes.s19"), "", ""}},
+        {"missing.s19", {Dir.File("missing.s19"), Dir.File("missing.s19"), "", ""}},
+    };
+    for (const auto& [name, boxes] : rows) {
+        SCOPED_TRACE(name);
+        for (int tag : {1, 2})
+            Fill(tag, "", "");
+        Form.OpenFile(Dir.File(name));
+        EXPECT_EQ(Boxes(), boxes);
+    }
+    EXPECT_TRUE(Script.Calls.empty());
+}
+
 } // namespace
