@@ -126,3 +126,22 @@ foreach(input sample.hex sample.srec)
   endif()
   message(STATUS "compare \"${input}\": ${said}")
 endforeach()
+
+# The null device takes a conversion as /dev/null does: in any case of its name, with no --force,
+# and nothing is written beside the input, not even for a moment (a file NUL would be on the disk).
+set(null "${WORK}/null")
+file(REMOVE_RECURSE "${null}")
+file(MAKE_DIRECTORY "${null}")
+file(COPY "${DATA}/sample.hex" DESTINATION "${null}")
+foreach(device NUL nul)
+  execute_process(COMMAND ${emulator} "${CLI}" hex2srec sample.hex ${device}
+                  WORKING_DIRECTORY "${null}" RESULT_VARIABLE status ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "hex2srec sample.hex ${device} failed (${status}): ${errors}")
+  endif()
+endforeach()
+file(GLOB left RELATIVE "${null}" "${null}/*")
+if(NOT left STREQUAL "sample.hex")
+  message(FATAL_ERROR "hex2srec sample.hex NUL left: ${left}")
+endif()
+message(STATUS "hex2srec sample.hex NUL: written to the null device, no file")
