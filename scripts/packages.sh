@@ -13,10 +13,11 @@ TEST_PACKAGES=(srecord binutils xvfb xauth xdotool python3 libx11-dev desktop-fi
                avr-libc binutils-avr gcc-arm-none-eabi binutils-arm-none-eabi arduino-core-avr
                firmware-microbit-micropython)
 # The Windows build: MinGW-w64 compilers (posix threads variant), GoogleTest's sources, Wine with
-# its fonts; the icon rendered from its SVG (rsvg-convert, ImageMagick); the zip and the NSIS
-# installer; an X server, xdotool and ImageMagick's import for the end-to-end tests, and Python for
-# their large input.
+# its fonts; the icon rendered from its SVG (rsvg-convert, ImageMagick); the zip, the NSIS
+# installer and the Windows Installer package (wixl, and msitools' msibuild), signed with
+# osslsigncode (a throwaway certificate made with openssl for its test); an X server, xdotool and
+# ImageMagick's import for the end-to-end tests, and Python for their large input.
 WINDOWS_PACKAGES=(cmake make googletest libboost-dev g++-mingw-w64-x86-64-posix wine64 fonts-wine librsvg2-bin
-                  imagemagick zip nsis xvfb xauth xdotool python3)
+                  imagemagick zip nsis wixl msitools osslsigncode openssl xvfb xauth xdotool python3)
 # The fuzzers and the sanitizer build: clang with libFuzzer and the sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
