@@ -319,6 +319,7 @@ Section "Uninstall"
   DeleteRegKey SHCTX "Software\Classes\Ombrelune.IntelHex"
   DeleteRegKey SHCTX "Software\Classes\Ombrelune.SRecord"
   DeleteRegKey SHCTX "Software\Classes\Applications\ombrelune.exe"
+  DeleteRegKey /ifempty SHCTX "Software\Classes\Applications"
   System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 
   Delete "$SMPROGRAMS\Ombrelune\Ombrelune.lnk"
