@@ -128,7 +128,8 @@ foreach(input sample.hex sample.srec)
 endforeach()
 
 # The null device takes a conversion as /dev/null does: in any case of its name, with no --force,
-# and nothing is written beside the input, not even for a moment (a file NUL would be on the disk).
+# and nothing is written beside the input, not even for a moment (a file NUL or CON would be on the
+# disk).
 set(null "${WORK}/null")
 file(REMOVE_RECURSE "${null}")
 file(MAKE_DIRECTORY "${null}")
@@ -140,8 +141,21 @@ foreach(device NUL nul)
     message(FATAL_ERROR "hex2srec sample.hex ${device} failed (${status}): ${errors}")
   endif()
 endforeach()
+# The console takes it in place too, when the program has one: script(1) gives it a terminal (a
+# program without a console cannot open CON, under Wine as on Windows).
+find_program(SCRIPT script)
+if(SCRIPT)
+  list(JOIN emulator "' '" command)
+  execute_process(COMMAND "${SCRIPT}" -qec "'${command}' '${CLI}' hex2srec sample.hex CON" /dev/null
+                  WORKING_DIRECTORY "${null}" INPUT_FILE /dev/null RESULT_VARIABLE status
+                  OUTPUT_VARIABLE shown ERROR_VARIABLE shown)
+  if(NOT status EQUAL 0 OR NOT shown MATCHES "S3250800000000070E151C")
+    message(FATAL_ERROR "hex2srec sample.hex CON (${status}) showed: ${shown}")
+  endif()
+  message(STATUS "hex2srec sample.hex CON: written to the console")
+endif()
 file(GLOB left RELATIVE "${null}" "${null}/*")
 if(NOT left STREQUAL "sample.hex")
-  message(FATAL_ERROR "hex2srec sample.hex NUL left: ${left}")
+  message(FATAL_ERROR "hex2srec sample.hex NUL and CON left: ${left}")
 endif()
 message(STATUS "hex2srec sample.hex NUL: written to the null device, no file")
