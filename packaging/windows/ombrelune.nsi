@@ -72,6 +72,7 @@ VIAddVersionKey "LegalCopyright" "MIT licence, the Ombrelune developers"
   !insertmacro ${MACRO} ".s28" "Ombrelune.SRecord"
   !insertmacro ${MACRO} ".s37" "Ombrelune.SRecord"
   !insertmacro ${MACRO} ".srec" "Ombrelune.SRecord"
+  !insertmacro ${MACRO} ".mot" "Ombrelune.SRecord"
 !macroend
 
 !macro OfferOpenWith EXTENSION TYPE
